@@ -1,0 +1,93 @@
+#include "messaging/TxTOIEncode.h"
+
+#include "messaging/MessageCatalog.h"
+#include "messaging/MessageTypes.h"
+#include "messaging/TxTOIException.h"
+
+#include <cstring>
+
+namespace lk {
+
+std::string_view TxStrStream::ReadLine() {
+    if (pos_ >= text_.size())
+        return {};
+    const size_t eol = text_.find("\r\n", pos_);
+    std::string_view line;
+    if (eol == std::string_view::npos) {
+        line = text_.substr(pos_);
+        pos_ = text_.size();
+    } else {
+        line = text_.substr(pos_, eol - pos_);
+        pos_ = eol + 2;
+    }
+    return line;
+}
+
+void TxTOIEncode::SetText(const char* text) {
+    text_ = text ? std::string_view(text, std::strlen(text)) : std::string_view();
+    lineCount_ = 0;
+}
+
+void TxTOIEncode::SetText(std::string_view text) {
+    const size_t nul = text.find('\0');
+    text_ = nul == std::string_view::npos ? text : text.substr(0, nul);
+    lineCount_ = 0;
+}
+
+int TxTOIEncode::SplitLines() {
+    TxStrStream in(text_);
+    lineCount_ = 0;
+    while (lineCount_ < kMaxLines) {
+        std::string_view line = in.ReadLine();
+        if (line.empty())
+            break;
+        lines_[size_t(lineCount_++)] = line;
+    }
+    return lineCount_;
+}
+
+void TxTOIEncode::SplitValues(std::span<std::string> values, int count, size_t limit) {
+    SplitLines();
+    const int n = std::min<int>({count, lineCount_, int(values.size())});
+    for (int i = 0; i < n; ++i) {
+        std::string_view line = lines_[size_t(i)];
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            break;
+        std::string_view value = line.substr(colon + 1);
+        if (value.size() >= limit)
+            throw TxTOIException(MessageCatalog::Message(37)); // "解码头部错误"
+        values[size_t(i)].assign(value);
+    }
+}
+
+quint32 TxTOIEncode::ToNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+            text[i] == '\v' || text[i] == '\f'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    quint32 value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10u + quint32(text[i] - '0');
+    return negative ? 0u - value : value;
+}
+
+BodyValues::BodyValues() {
+    for (auto& v : values_)
+        v.reserve(Body::kValueSlotBytes);
+}
+
+void BodyValues::Split(const char* body, int lines, size_t limit) {
+    for (auto& v : values_)
+        v.clear();
+    codec_.SetText(body);
+    codec_.SplitValues(values_, lines, limit);
+}
+
+} // namespace lk

@@ -1,0 +1,14 @@
+#include "platform/TickCount.h"
+
+#include <time.h>
+
+namespace lk {
+
+quint32 TickCount() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const quint64 ms = quint64(ts.tv_sec) * 1000u + quint64(ts.tv_nsec) / 1000000u;
+    return quint32(ms);
+}
+
+} // namespace lk

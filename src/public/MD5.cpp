@@ -1,0 +1,141 @@
+#include "public/MD5.h"
+
+#include <QFile>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace lk {
+
+namespace {
+
+constexpr uint32_t kSine[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+};
+
+constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+constexpr qsizetype kFileBlock = 64 * 1024;
+
+} // namespace
+
+void MD5::Init() {
+    state_[0] = 0x67452301;
+    state_[1] = 0xefcdab89;
+    state_[2] = 0x98badcfe;
+    state_[3] = 0x10325476;
+    length_ = 0;
+    buffered_ = 0;
+}
+
+void MD5::Transform(const uint8_t* block) {
+    uint32_t x[16];
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t* p = block + 4 * i;
+        x[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+    for (int i = 0; i < 64; ++i) {
+        const int round = i / 16;
+        uint32_t f;
+        int g;
+        switch (round) {
+        case 0:
+            f = (b & c) | (~b & d);
+            g = i;
+            break;
+        case 1:
+            f = (d & b) | (~d & c);
+            g = (5 * i + 1) % 16;
+            break;
+        case 2:
+            f = b ^ c ^ d;
+            g = (3 * i + 5) % 16;
+            break;
+        default:
+            f = c ^ (b | ~d);
+            g = (7 * i) % 16;
+            break;
+        }
+        const uint32_t next = b + std::rotl(a + f + kSine[i] + x[g], kShift[round][i % 4]);
+        a = d;
+        d = c;
+        c = b;
+        b = next;
+    }
+    state_[0] += a;
+    state_[1] += b;
+    state_[2] += c;
+    state_[3] += d;
+}
+
+void MD5::Update(const void* data, size_t length) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    length_ += length;
+    if (buffered_ > 0) {
+        const size_t take = std::min(length, sizeof buffer_ - buffered_);
+        std::memcpy(buffer_ + buffered_, p, take);
+        buffered_ += take;
+        p += take;
+        length -= take;
+        if (buffered_ < sizeof buffer_)
+            return;
+        Transform(buffer_);
+        buffered_ = 0;
+    }
+    for (; length >= 64; p += 64, length -= 64)
+        Transform(p);
+    if (length > 0) {
+        std::memcpy(buffer_, p, length);
+        buffered_ = length;
+    }
+}
+
+QByteArray MD5::Final() {
+    const uint64_t bits = length_ * 8;
+    uint8_t pad[72] = {0x80};
+    // Pad to 56 bytes modulo 64, then the bit count as 64-bit little-endian.
+    const size_t padLength = (buffered_ < 56 ? 56 : 120) - buffered_;
+    for (int i = 0; i < 8; ++i)
+        pad[padLength + size_t(i)] = uint8_t(bits >> (8 * i));
+    Update(pad, padLength + 8);
+
+    QByteArray digest(kDigestSize, Qt::Uninitialized);
+    for (int i = 0; i < 16; ++i)
+        digest[i] = char(state_[i / 4] >> (8 * (i % 4)));
+    Init();
+    return digest;
+}
+
+QByteArray Md5Hex(QByteArrayView data) {
+    MD5 md5;
+    md5.Update(data);
+    return md5.Final().toHex();
+}
+
+std::optional<QByteArray> Md5FileHex(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    MD5 md5;
+    std::vector<char> block(kFileBlock);
+    for (;;) {
+        const qint64 n = file.read(block.data(), kFileBlock);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        md5.Update(block.data(), size_t(n));
+    }
+    return md5.Final().toHex();
+}
+
+} // namespace lk

@@ -1,0 +1,31 @@
+#pragma once
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <functional>
+
+namespace lk::test {
+
+// Tests that need an event loop share one application object.
+inline void EnsureApp() {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "larkspur-test";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+}
+
+// Keeps events flowing until the condition holds or the (generous) limit passes.
+inline bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
+    QDeadlineTimer until(limitMs);
+    while (!done()) {
+        if (until.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace lk::test

@@ -1,0 +1,204 @@
+#include "QtTestSupport.h"
+#include "messaging/FrameScanner.h"
+#include "messaging/MessageTypes.h"
+#include "messaging/TxDetectorLink.h"
+#include "messaging/TxTOIMessage.h"
+#include "platform/DebugLog.h"
+#include "platform/MessageBox.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace lk;
+using lk::test::WaitFor;
+
+namespace {
+
+// A stand-in for the message service: accepts one console and records its frames.
+class FakeService {
+public:
+    FakeService() {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            peer = socket;
+            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                const QByteArray bytes = socket->readAll();
+                scanner.Feed(bytes.constData(), size_t(bytes.size()));
+            });
+            ++connections;
+        });
+    }
+    quint16 Port() const { return server.serverPort(); }
+    // Sends a frame to the console.
+    void Send(quint32 type, quint32 msgid, const char* body = nullptr, qint32 sobj = 2) {
+        TOIHeader h;
+        h.type = type;
+        h.msgid = msgid;
+        h.sip = 0x7F000001;
+        h.sobj = sobj;
+        h.dip = 0x0A010203;
+        h.dobj = 6;
+        h.data = body;
+        char out[1024];
+        const size_t n = encoder.EncodeText(h, sizeof out, out);
+        peer->write(out, qint64(n));
+    }
+    TOIHeader Decoded(size_t i) {
+        decoder.SetText(frames.at(i).c_str());
+        decoder.DecodeHeader();
+        return decoder.Header();
+    }
+
+    QTcpServer server;
+    QTcpSocket* peer = nullptr;
+    int connections = 0;
+    std::vector<std::string> frames;
+    FrameScanner scanner{[this](const char* m, size_t n) { frames.emplace_back(m, n); }};
+    TxTOIMessage encoder, decoder;
+};
+
+class LinkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::EnsureApp(); }
+    void SetUp() override {
+        test::EnsureApp();
+        boxes = new ScriptedMessageBox;
+        previousBox = MessageBox::Install(std::unique_ptr<MessageBox>(boxes));
+        DebugLog::SetSink([this](const QString& t) { debug.push_back(t); });
+        link.SetService("127.0.0.1", service.Port());
+        link.SetBindAddress(0x0A010203); // 10.1.2.3
+        link.SetInfoWorkerTiming(30, 10);
+        link.registerHandlers = [this] {
+            ++registrations;
+            link.Codec().RegisterHandler({TOIType::Success, [this](const TOIHeader* h, int) {
+                                              if (h->msgid == link.Pending().msgid)
+                                                  matchedReplies.push_back(h->msgid);
+                                              return 0;
+                                          }});
+        };
+    }
+    void TearDown() override {
+        DebugLog::SetSink(nullptr);
+        MessageBox::Install(std::move(previousBox));
+    }
+
+    FakeService service;
+    TxDetectorLink link;
+    ScriptedMessageBox* boxes = nullptr;
+    std::unique_ptr<MessageBox> previousBox;
+    std::vector<QString> debug;
+    int registrations = 0;
+    std::vector<quint32> matchedReplies;
+};
+
+} // namespace
+
+TEST_F(LinkTest, RegistersWithExactFrameAndMatchesRepliesByMsgid) {
+    link.ConnectAndRegister();
+    ASSERT_TRUE(link.IsConnected());
+    const bool one = WaitFor([&] { return service.frames.size() == 1; });
+    ASSERT_TRUE(one) << service.frames.size() << " " << service.connections;
+    const PendingRequest pending = link.Pending();
+    EXPECT_EQ(pending.kind, PendingRequest::Registration);
+    EXPECT_EQ(service.frames[0], "version:2\r\ntype:8\r\nmsgid:" + std::to_string(pending.msgid) +
+                                     "\r\nsip:167838211\r\nsobj:6\r\ndip:167838211\r\ndobj:2\r\n"
+                                     "size:9\r\ndata:\r\n\r\n");
+
+    service.Send(TOIType::Success, pending.msgid - 1);
+    service.Send(TOIType::Success, pending.msgid);
+    ASSERT_TRUE(WaitFor([&] { return !matchedReplies.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(matchedReplies, std::vector<quint32>{pending.msgid});
+}
+
+TEST_F(LinkTest, MsgidsCountUpFromTheStampedTick) {
+    link.ConnectAndRegister();
+    const quint32 first = link.Pending().msgid;
+    link.SendRequest(0x0A000001, 2, TOIType::GetParameters, nullptr);
+    link.SendRequest(0x0A000001, 2, TOIType::GetParameters, QByteArray("x"));
+    EXPECT_EQ(link.Pending().msgid, first + 2);
+    ASSERT_TRUE(WaitFor([&] { return service.frames.size() == 3; }));
+    EXPECT_EQ(service.Decoded(2).msgid, first + 2);
+    EXPECT_EQ(service.Decoded(2).dip, 0x0A000001u);
+}
+
+TEST_F(LinkTest, ReconnectRegistersHandlersOnce) {
+    link.ConnectAndRegister();
+    link.ConnectAndRegister();
+    ASSERT_TRUE(WaitFor([&] { return service.connections == 2 && service.frames.size() >= 2; }));
+    EXPECT_EQ(registrations, 1);
+    EXPECT_TRUE(boxes->Seen().empty());
+}
+
+TEST_F(LinkTest, SendingWhileClosedSendsNothingAndRaisesNothing) {
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_NO_THROW(link.SendRequest(0x0A000001, 2, TOIType::StopProgram, nullptr));
+    EXPECT_NO_THROW(link.SendBytes(0x0A000001, 2, TOIType::FileBlock, "abc", 3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.connections, 0);
+    EXPECT_TRUE(boxes->Seen().empty());
+    ASSERT_FALSE(debug.empty());
+    EXPECT_EQ(debug.back(), QString("TOI连接断开"));
+}
+
+TEST_F(LinkTest, OversizedBodyIsReportedNotSent) {
+    link.ConnectAndRegister();
+    const QByteArray huge(int(TxDetectorLink::kTextSendBytes), 'x');
+    link.SendRequest(0x0A000001, 2, TOIType::SetParameters, huge);
+    ASSERT_EQ(boxes->Seen().size(), 1u);
+    EXPECT_EQ(boxes->Seen()[0].text, QString("encode buffer too small"));
+    EXPECT_EQ(boxes->Seen()[0].caption, QString("入侵侦测系统"));
+}
+
+TEST_F(LinkTest, InfoWorkerBroadcastsThreeTimesOncePerConnection) {
+    link.ConnectAndRegister();
+    link.StartDetectorInfoWorker();
+    link.StartDetectorInfoWorker(); // already started for this connection
+    ASSERT_TRUE(WaitFor([&] { return !link.infoWorkerRunning && service.frames.size() >= 4; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(service.frames.size(), 4u);
+    for (size_t i = 1; i < 4; ++i) {
+        const TOIHeader h = service.Decoded(i);
+        EXPECT_EQ(h.type, TOIType::GetInfo);
+        EXPECT_EQ(h.dip, kBroadcastHost);
+        EXPECT_EQ(h.dobj, ObjType::AllDetectors);
+        EXPECT_EQ(h.sobj, ObjType::CentralConsole);
+    }
+}
+
+TEST_F(LinkTest, InfoWorkerSkipsEveryStepOnceAskedToEnd) {
+    link.SetInfoWorkerTiming(2000, 2000);
+    link.ConnectAndRegister();
+    link.StartDetectorInfoWorker();
+    link.StopDetectorInfoWorker();
+    EXPECT_FALSE(link.infoWorkerRunning);
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(service.frames.size(), 1u); // the registration only
+}
+
+TEST_F(LinkTest, LosingTheServiceClearsFlagsAndTellsTheWindow) {
+    int lost = 0;
+    link.onConnectionLost = [&] { ++lost; };
+    link.ConnectAndRegister();
+    ASSERT_TRUE(WaitFor([&] { return service.peer != nullptr; }));
+    link.detectorInfoStarted = true;
+    link.transferBusy = true;
+    service.peer->close();
+    ASSERT_TRUE(WaitFor([&] { return lost > 0; }));
+    EXPECT_FALSE(link.detectorInfoStarted);
+    EXPECT_FALSE(link.transferBusy);
+    EXPECT_FALSE(link.IsConnected());
+}
+
+TEST_F(LinkTest, ConnectingToNothingFailsQuietly) {
+    service.server.close();
+    EXPECT_TRUE(link.ConnectLink());
+    EXPECT_FALSE(link.IsConnected());
+    link.RequestShutdown();
+    EXPECT_FALSE(link.ConnectLink());
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <QHash>
+#include <deque>
+#include <optional>
+
+namespace lk::tools {
+
+// Remembers, per detector connection, which console sent each request relayed to it, so that
+// the reply (same msgid) goes back to that console. Bounded: the oldest requests are forgotten
+// first.
+class ReplyRoutes {
+public:
+    static constexpr size_t kPerConnection = 1024;
+
+    struct Route {
+        quint32 msgid;
+        quint64 console;
+        bool directed; // false for broadcasts: their answers go to every console
+    };
+
+    void Remember(quint64 detectorConnection, const Route& route);
+    // The route of `msgid` on that connection. A directed route is used up by its reply.
+    std::optional<Route> Take(quint64 detectorConnection, quint32 msgid);
+    void Forget(quint64 detectorConnection) { routes_.remove(detectorConnection); }
+
+private:
+    QHash<quint64, std::deque<Route>> routes_;
+};
+
+} // namespace lk::tools
