@@ -20,13 +20,17 @@ std::string AlertStream(size_t frames) {
     char out[1024];
     for (size_t i = 0; i < frames; ++i) {
         const std::string body =
-            "EventId:" + std::to_string(10000 + rng() % 400) + "\r\nGroups:" +
-            std::to_string(rng() % 0x3F00000) + "\r\nSrcIp:" + std::to_string(0x0A000000u + rng() % 65536) +
-            "\r\nSrcPort:" + std::to_string(1024 + rng() % 60000) + "\r\nDstIp:" +
-            std::to_string(0xC0A80000u + rng() % 256) + "\r\nDstPort:80\r\nSrcMac:00-1A-2B-3C-4D-5E\r\n"
-            "DstMac:00-0C-29-AA-BB-CC\r\nTime:" + std::to_string(1765500000 + i) +
+            "EventId:" + std::to_string(10000 + rng() % 400) +
+            "\r\nGroups:" + std::to_string(rng() % 0x3F00000) +
+            "\r\nSrcIp:" + std::to_string(0x0A000000u + rng() % 65536) +
+            "\r\nSrcPort:" + std::to_string(1024 + rng() % 60000) +
+            "\r\nDstIp:" + std::to_string(0xC0A80000u + rng() % 256) +
+            "\r\nDstPort:80\r\nSrcMac:00-1A-2B-3C-4D-5E\r\n"
+            "DstMac:00-0C-29-AA-BB-CC\r\nTime:" +
+            std::to_string(1765500000 + i) +
             "\r\nLastTimes:1\r\nActions:131072\r\nRawLen:48\r\nProtocol:6\r\nFlags:24\r\n"
-            "Message:R0VUIC9zY3JpcHRzLy4uJWMxJTFjLi4vd2lubnQvc3lzdGVtMzIvY21kLmV4ZQ==\r\nExtra:-\r\n";
+            "Message:R0VUIC9zY3JpcHRzLy4uJWMxJTFjLi4vd2lubnQvc3lzdGVtMzIvY21kLmV4ZQ==\r\nExtra:-"
+            "\r\n";
         TOIHeader h;
         h.type = TOIType::Alert;
         h.msgid = quint32(i);
@@ -70,7 +74,8 @@ void BM_ScanDecodeDispatch(benchmark::State& state) {
             scanner.Feed(s.data() + pos, std::min(kRead, s.size() - pos));
     }
     benchmark::DoNotOptimize(checksum);
-    state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
 }
 
@@ -85,7 +90,8 @@ void BM_BaselineTerminatorSearch(benchmark::State& state) {
             p = static_cast<const char*>(hit) + 4;
         }
     }
-    state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
 }
 
@@ -110,8 +116,9 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         if (baseline_ > 0 && codec_ > 0)
-            std::printf("codec frames/s: %.0f  baseline frames/s: %.0f  ratio baseline/codec: %.1f\n",
-                        codec_, baseline_, baseline_ / codec_);
+            std::printf(
+                "codec frames/s: %.0f  baseline frames/s: %.0f  ratio baseline/codec: %.1f\n",
+                codec_, baseline_, baseline_ / codec_);
     }
 
 private:

@@ -8,8 +8,8 @@
 using namespace lk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const BodyShape shapes[] = {Body::Alert,        Body::IntranetAlert, Body::Status,
-                                       Body::SystemLog,    Body::Disconnected,  Body::Traffic,
+    static const BodyShape shapes[] = {Body::Alert,     Body::IntranetAlert, Body::Status,
+                                       Body::SystemLog, Body::Disconnected,  Body::Traffic,
                                        Body::Info};
     if (size == 0)
         return 0;

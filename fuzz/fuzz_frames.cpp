@@ -3,8 +3,8 @@
 #include "messaging/FrameScanner.h"
 #include "messaging/TxTOIMessage.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 using namespace lk;

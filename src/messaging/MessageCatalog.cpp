@@ -18,22 +18,27 @@ const CodedText ProtocolErrorTexts[9] = {
 };
 
 const CodedText ObjectTypeNames[15] = {
-    {8, "上级控制器"},   {1, "网络探测器"},   {4, "防火墙适配器"}, {9, "扫描器"},
-    {2, "IDS通道"},      {5, "告警服务器"},   {6, "中央控制台"},   {7, "日志分析系统"},
-    {11, "IIS保护器"},   {12, "主机防火墙"},  {13, "文件保护系统"}, {14, "主机防火墙"},
-    {15, "文件保护系统"}, {16, "内网探测器"}, {0, "-"},
+    {8, "上级控制器"},    {1, "网络探测器"},    {4, "防火墙适配器"},
+    {9, "扫描器"},        {2, "IDS通道"},       {5, "告警服务器"},
+    {6, "中央控制台"},    {7, "日志分析系统"},  {11, "IIS保护器"},
+    {12, "主机防火墙"},   {13, "文件保护系统"}, {14, "主机防火墙"},
+    {15, "文件保护系统"}, {16, "内网探测器"},   {0, "-"},
 };
 
 const CodedText SeverityNames[4] = {{0, "保留"}, {1, "轻微"}, {2, "普通"}, {3, "严重"}};
 
 const CodedText PlatformNames[10] = {
-    {1, "保留"}, {2, "WinNT4"},  {3, "Win2k"}, {4, "Win9x"}, {5, "WinXP"},
+    {1, "保留"},  {2, "WinNT4"}, {3, "Win2k"},   {4, "Win9x"}, {5, "WinXP"},
     {6, "Linux"}, {7, "*BSD"},   {8, "Solaris"}, {11, "*BSD"}, {65535, "-"},
 };
 
 const CodedText DetectorKindNames[7] = {
-    {1, "网络探测器    (*BSD)"},   {2, "网络探测器    (Win2k)"}, {3, "上级控制器    (Win2k)"},
-    {5, "防火墙适配器  (*BSD)"}, {6, "防火墙适配器  (Win2k)"}, {7, "内网探测器    (Win2k)"},
+    {1, "网络探测器    (*BSD)"},
+    {2, "网络探测器    (Win2k)"},
+    {3, "上级控制器    (Win2k)"},
+    {5, "防火墙适配器  (*BSD)"},
+    {6, "防火墙适配器  (Win2k)"},
+    {7, "内网探测器    (Win2k)"},
     {65535, "-"},
 };
 
@@ -42,7 +47,7 @@ const DetectorKind DetectorKinds[6] = {
 };
 
 const CodedText ResponseActionNames[8] = {
-    {0, "-"},          {1, "记录到数据库"},  {2, "记录到XML"},      {4, "防火墙阻断"},
+    {0, "-"},          {1, "记录到数据库"}, {2, "记录到XML"},      {4, "防火墙阻断"},
     {32, "EMail通知"}, {256, "用户自定义"}, {512, "输出到打印机"}, {65536, "TCP连接切断"},
 };
 
@@ -109,22 +114,22 @@ const CodedText ConsoleMessages[59] = {
 };
 
 namespace {
-const char* const kDetectorColumns[] = {"探测器", "类型",    "平台",     "规则版本",
-                                        "模版名称(最后升级日期)", "状态", "CPU(%)",
-                                        "内存(%)", "硬盘(MB)", "信息"};
+const char* const kDetectorColumns[] = {
+    "探测器", "类型",   "平台",    "规则版本", "模版名称(最后升级日期)",
+    "状态",   "CPU(%)", "内存(%)", "硬盘(MB)", "信息"};
 const char* const kSystemLogColumns[] = {"时间", "事件", "探测器", "来源", "目的", "信息", "ID"};
 const char* const kBriefLogColumns[] = {"时间", "探测器", "事件"};
-const char* const kTrafficColumns[] = {"探测器", "每秒报文", "共报文", "TCP",  "UDP", "ICMP",
+const char* const kTrafficColumns[] = {"探测器", "每秒报文", "共报文", "TCP", "UDP", "ICMP",
                                        "IGMP",   "ARP",      "IPv6",   "IPX", "其它"};
 const char* const kNameValueColumns[] = {"名称", "数值"};
 const char* const kEventDetailFields[] = {
-    "探测器地址",     "探测器类型",     "发生时间",     "事件编号",     "危险程度",
+    "探测器地址",    "探测器类型",      "发生时间",     "事件编号",     "危险程度",
     "源IP地址+端口", "目的IP地址+端口", "简要描述",     "原始信息长度", "原始数据",
-    "源MAC地址",      "目的MAC地址",    "持续发生次数", "完成动作"};
+    "源MAC地址",     "目的MAC地址",     "持续发生次数", "完成动作"};
 const char* const kLinkStateNames[] = {"正常", "断开"};
-const char* const kDetectorProgramPaths[] = {
-    "/usr/local/corvane/bin/quern", "/firewall/bin/sievd", "/usr/local/corvane/bin/kindr",
-    "/usr/local/corvane/bin/linkd"};
+const char* const kDetectorProgramPaths[] = {"/usr/local/corvane/bin/quern", "/firewall/bin/sievd",
+                                             "/usr/local/corvane/bin/kindr",
+                                             "/usr/local/corvane/bin/linkd"};
 const char* const kHeaderFieldNames[] = {"version", "type", "msgid", "sip", "sobj",
                                          "dip",     "dobj", "size",  "data"};
 } // namespace
@@ -162,8 +167,14 @@ QString Text(std::span<const CodedText> table, quint32 code) {
     return QString::fromUtf8(LookupText(table, quint32(table.size()), code));
 }
 
-QString Message(quint32 code) { return Text(ConsoleMessages, code); }
-QString ObjectTypeName(int objectType) { return Text(ObjectTypeNames, quint32(objectType)); }
-QString PlatformName(int platform) { return Text(PlatformNames, quint32(platform)); }
+QString Message(quint32 code) {
+    return Text(ConsoleMessages, code);
+}
+QString ObjectTypeName(int objectType) {
+    return Text(ObjectTypeNames, quint32(objectType));
+}
+QString PlatformName(int platform) {
+    return Text(PlatformNames, quint32(platform));
+}
 
 } // namespace lk::MessageCatalog

@@ -194,7 +194,9 @@ void TxDetectorLink::HandleMessageText(const char* text) {
     }
 }
 
-void TxDetectorLink::Disconnect() { socket_->disconnectFromHost(); }
+void TxDetectorLink::Disconnect() {
+    socket_->disconnectFromHost();
+}
 
 PendingRequest TxDetectorLink::Pending() const {
     std::lock_guard lock(sendLock_);
@@ -206,7 +208,9 @@ void TxDetectorLink::SetPendingKind(int kind) {
     pending_.kind = kind;
 }
 
-void TxDetectorLink::ClearPending() { SetPendingKind(PendingRequest::None); }
+void TxDetectorLink::ClearPending() {
+    SetPendingKind(PendingRequest::None);
+}
 
 void TxDetectorLink::OnReadyRead() {
     for (;;) {

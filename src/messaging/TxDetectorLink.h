@@ -94,8 +94,8 @@ public:
     bool ShutdownRequested() const { return shutdown_; }
 
     // Hooks the main window fills.
-    std::function<void()> registerHandlers;  // once per run, from ConnectAndRegister
-    std::function<void()> onConnectionLost;  // mark every detector disconnected
+    std::function<void()> registerHandlers; // once per run, from ConnectAndRegister
+    std::function<void()> onConnectionLost; // mark every detector disconnected
 
 signals:
     void connectionLost();
@@ -114,8 +114,8 @@ private:
     QString address_;
     quint16 port_;
     quint32 bindAddress_ = 0;
-    TxTOIMessage codec_;     // receive side: header decoder and message map
-    TxTOIMessage encoder_;   // send side
+    TxTOIMessage codec_;   // receive side: header decoder and message map
+    TxTOIMessage encoder_; // send side
     FrameScanner scanner_;
     std::deque<QByteArray> received_;
     bool dispatchScheduled_ = false;

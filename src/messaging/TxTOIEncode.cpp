@@ -3,6 +3,7 @@
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/TxTOIException.h"
+#include "public/TextUtil.h"
 
 #include <cstring>
 
@@ -62,20 +63,7 @@ void TxTOIEncode::SplitValues(std::span<std::string> values, int count, size_t l
 }
 
 quint32 TxTOIEncode::ToNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() &&
-           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
-            text[i] == '\v' || text[i] == '\f'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    quint32 value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = value * 10u + quint32(text[i] - '0');
-    return negative ? 0u - value : value;
+    return LeadingUInt32(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 BodyValues::BodyValues() {

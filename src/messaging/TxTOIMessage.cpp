@@ -50,11 +50,11 @@ void TxTOIMessage::DecodeHeader() {
 
 size_t TxTOIMessage::EncodeHeader(const TOIHeader& h, quint32 bodyLength, char* out) {
     // The longest header (ten-digit numbers everywhere) is 116 bytes; callers reserve 150.
-    const int n = std::snprintf(out, kEncodeReserve,
-                                "version:%u\r\ntype:%u\r\nmsgid:%u\r\nsip:%u\r\nsobj:%d\r\n"
-                                "dip:%u\r\ndobj:%d\r\nsize:%u\r\ndata:",
-                                h.version, h.type, h.msgid, h.sip, h.sobj, h.dip, h.dobj,
-                                bodyLength + 9u);
+    const int n =
+        std::snprintf(out, kEncodeReserve,
+                      "version:%u\r\ntype:%u\r\nmsgid:%u\r\nsip:%u\r\nsobj:%d\r\n"
+                      "dip:%u\r\ndobj:%d\r\nsize:%u\r\ndata:",
+                      h.version, h.type, h.msgid, h.sip, h.sobj, h.dip, h.dobj, bodyLength + 9u);
     return size_t(n);
 }
 

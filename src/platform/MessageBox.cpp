@@ -9,7 +9,9 @@ std::unique_ptr<MessageBox>& Slot() {
 }
 } // namespace
 
-MessageBox& MessageBox::Current() { return *Slot(); }
+MessageBox& MessageBox::Current() {
+    return *Slot();
+}
 
 std::unique_ptr<MessageBox> MessageBox::Install(std::unique_ptr<MessageBox> box) {
     std::unique_ptr<MessageBox> old = std::move(Slot());
@@ -19,8 +21,8 @@ std::unique_ptr<MessageBox> MessageBox::Install(std::unique_ptr<MessageBox> box)
     return old;
 }
 
-MessageBox::Answer ScriptedMessageBox::Show(const QString& caption, const QString& text,
-                                            Icon icon, Buttons buttons) {
+MessageBox::Answer ScriptedMessageBox::Show(const QString& caption, const QString& text, Icon icon,
+                                            Buttons buttons) {
     seen_.push_back({caption, text, icon, buttons});
     if (!answers_.empty()) {
         Answer a = answers_.front();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace lk {
@@ -32,7 +33,7 @@ TxXML::~TxXML() {
 }
 
 void TxXML::Reset() {
-    XML_ParserReset(parser_, nullptr);
+    XML_ParserReset(parser_, encoding_.isEmpty() ? nullptr : encoding_.constData());
     XML_SetUserData(parser_, this);
     XML_SetStartElementHandler(parser_, &TxXML::OnStartElement);
     InstallGbkEncoding(parser_);

@@ -1,12 +1,14 @@
 #pragma once
 #include "public/TxXMLError.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <exception>
 #include <expat.h>
 #include <functional>
+#include <utility>
 
 namespace lk {
 
@@ -16,8 +18,9 @@ struct XmlAttribute {
 };
 using XmlAttributes = QList<XmlAttribute>;
 
-// Called for every element start with the element's name and its attributes in document order.
-// An exception thrown by the handler stops the parse and leaves the parse call.
+// Called for every element start with the element's name and its attributes in document order
+// (valid during the call only). An exception thrown by the handler stops the parse and leaves
+// the parse call.
 using StartElementHandler =
     std::function<void(const QString& name, const XmlAttributes& attributes)>;
 
@@ -40,6 +43,10 @@ public:
     TxXML& operator=(const TxXML&) = delete;
 
     void SetHandler(StartElementHandler handler) { handler_ = std::move(handler); }
+    // Forces the encoding of the documents parsed from now on, whatever their byte-order mark
+    // or declaration say: "GBK" reads the console's 8-bit files that carry no declaration.
+    // Empty (the default): the document tells.
+    void SetEncoding(QByteArray name) { encoding_ = std::move(name); }
     qsizetype BlockSize() const { return blockSize_; }
 
     // Reads the file in binary mode, block by block. With `finalBlock` false the parser is never
@@ -63,6 +70,7 @@ private:
 
     XML_Parser parser_;
     StartElementHandler handler_;
+    QByteArray encoding_;
     qsizetype blockSize_;
     XmlAttributes attributes_; // reused from element to element
     std::exception_ptr handlerFailure_;

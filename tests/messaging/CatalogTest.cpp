@@ -13,8 +13,9 @@ TEST(MessageCatalog, TablesHaveTheirCountsAndSentinels) {
         quint32 lastCode;
     };
     const Case cases[] = {
-        {ProtocolErrorTexts, 9, 65535}, {ObjectTypeNames, 15, 0},       {ConsoleMessages, 59, 65535},
-        {PlatformNames, 10, 65535},     {DetectorKindNames, 7, 65535}, {SeverityNames, 4, 3},
+        {ProtocolErrorTexts, 9, 65535},  {ObjectTypeNames, 15, 0},
+        {ConsoleMessages, 59, 65535},    {PlatformNames, 10, 65535},
+        {DetectorKindNames, 7, 65535},   {SeverityNames, 4, 3},
         {ResponseActionNames, 8, 65536},
     };
     for (const auto& c : cases) {

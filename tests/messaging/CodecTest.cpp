@@ -71,7 +71,8 @@ TEST(Encode, BinaryBodyKeepsEveryByte) {
     char out[300];
     const size_t n = codec.EncodeBinary(h, sizeof out, out);
     const std::string frame(out, n);
-    const std::string tail = std::string("size:14\r\ndata:") + std::string(body, sizeof body) + "\r\n\r\n";
+    const std::string tail =
+        std::string("size:14\r\ndata:") + std::string(body, sizeof body) + "\r\n\r\n";
     ASSERT_GE(frame.size(), tail.size());
     EXPECT_EQ(frame.substr(frame.size() - tail.size()), tail);
     h.size = 150;
@@ -122,9 +123,16 @@ TEST(Numbers, Conversion) {
         quint32 expected;
     };
     const Case cases[] = {
-        {"", 0},          {"42", 42},          {"  7", 7},          {"+8", 8},
-        {"-1", 0xFFFFFFFFu}, {"4294967295", 4294967295u}, {"4294967296", 0}, {"12ab", 12},
-        {"x12", 0},       {"3232235777", 3232235777u},
+        {"", 0},
+        {"42", 42},
+        {"  7", 7},
+        {"+8", 8},
+        {"-1", 0xFFFFFFFFu},
+        {"4294967295", 4294967295u},
+        {"4294967296", 0},
+        {"12ab", 12},
+        {"x12", 0},
+        {"3232235777", 3232235777u},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TxTOIEncode::ToNumber(c.text), c.expected) << c.text;

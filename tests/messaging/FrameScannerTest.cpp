@@ -34,14 +34,18 @@ TEST(FrameScanner, ReadSequences) {
         {"two frames in one read", {a + b}, {a, b}},
         {"split inside the header", {a.substr(0, 13), a.substr(13)}, {a}},
         {"split inside the marker", {a.substr(0, 5), a.substr(5)}, {a}},
-        {"split after the data key", {a.substr(0, a.find("data:") + 6), a.substr(a.find("data:") + 6)}, {a}},
+        {"split after the data key",
+         {a.substr(0, a.find("data:") + 6), a.substr(a.find("data:") + 6)},
+         {a}},
         {"split before the terminator", {a.substr(0, a.size() - 2), a.substr(a.size() - 2)}, {a}},
         {"empty body has size 9", {empty}, {empty}},
         {"size 8 is rejected", {Frame("", 4, "8") + b}, {b}},
         {"five size digits are skipped", {Frame("abc", 5, "00012") + b}, {b}},
         {"size missing the terminator", {Frame("abcdef", 6, "13") + b}, {b}},
         {"text before the marker is ignored", {"garbage\r\n\r\nversion:1\r\n" + a}, {a}},
-        {"type line must follow version", {"version:2\r\nmsgid:1\r\ntype:1\r\nsize:9\r\ndata:\r\n\r\n" + b}, {b}},
+        {"type line must follow version",
+         {"version:2\r\nmsgid:1\r\ntype:1\r\nsize:9\r\ndata:\r\n\r\n" + b},
+         {b}},
         {"broken message before a good one", {"version:2\r\ntype:1\r\nmsg" + a}, {a}},
     };
     for (const auto& c : cases) {
@@ -89,7 +93,8 @@ TEST(FrameScanner, MessageLongerThanTheCopyBufferIsSkipped) {
     col.scanner.Feed(good.data(), good.size());
     EXPECT_EQ(col.got, std::vector<std::string>{good});
     // The largest message that fits is still delivered.
-    const std::string fits = Frame(std::string(3072 - Frame("").size() - 3, 'y')); // "size:9" grows to four digits
+    const std::string fits =
+        Frame(std::string(3072 - Frame("").size() - 3, 'y')); // "size:9" grows to four digits
     ASSERT_EQ(fits.size(), FrameScanner::kMessageBytes);
     Collector col2;
     col2.scanner.Feed(fits.data(), fits.size());

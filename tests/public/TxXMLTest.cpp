@@ -58,6 +58,17 @@ TEST_F(TxXMLTest, ReadsGbkDeclaredFile) {
     }
 }
 
+// The console's own 8-bit files carry no declaration.
+TEST_F(TxXMLTest, ForcedEncodingReadsUndeclaredGbk) {
+    const QByteArray doc = "<srvinfo>\r\n<record machinename=\"\xc8\xeb\xc7\xd6\"/>\r\n</srvinfo>";
+    lk::TxXML xml(seen_.Handler());
+    EXPECT_EQ(xml.ParseBuffer(doc), Status::ParseFailed); // not UTF-8
+    xml.SetEncoding("GBK");
+    seen_.list.clear();
+    EXPECT_EQ(xml.ParseBuffer(doc), Status::Ok) << xml.Error().what();
+    EXPECT_EQ(seen_.list, QStringList({u"srvinfo"_qs, u"record machinename=入侵"_qs}));
+}
+
 TEST_F(TxXMLTest, RejectsMalformedGbk) {
     // A lead byte followed by a byte that cannot end a character.
     lk::TxXML xml(seen_.Handler());

@@ -439,11 +439,11 @@ FAMILIES = [
 2 1 1 r | DOS ARP 洪水 | arp-rate:>500/1s | arp any any -> any any
 """),
     (17500, 31, "tcp any any -> $HOME_NET any", """
-3 3 2 t | BACKDOOR 冰河木马控制连接 | flags:PA | tcp $EXTERNAL_NET any -> $HOME_NET 7626
-3 2 2 t | BACKDOOR NetBus 木马连接 | content:"NetBus" | tcp $EXTERNAL_NET any -> $HOME_NET 12345
-3 2 2 t | BACKDOOR BO2K 控制通信 | content:"|CE 63 D1 D2|" | udp $EXTERNAL_NET any -> $HOME_NET 31337
-3 2 2 t | BACKDOOR SubSeven 木马连接 | flags:PA | tcp $EXTERNAL_NET any -> $HOME_NET 27374
-3 3 2 t | BACKDOOR 灰鸽子木马上线 | flags:PA; dsize:>100 | tcp $HOME_NET any -> $EXTERNAL_NET 8000
+3 3 2 t | BACKDOOR 木马 7626 端口控制连接 | flags:PA | tcp $EXTERNAL_NET any -> $HOME_NET 7626
+3 2 2 t | BACKDOOR 木马 12345 端口连接 | content:"|4E 42|" | tcp $EXTERNAL_NET any -> $HOME_NET 12345
+3 2 2 t | BACKDOOR UDP 31337 端口后门控制通信 | content:"|CE 63 D1 D2|" | udp $EXTERNAL_NET any -> $HOME_NET 31337
+3 2 2 t | BACKDOOR 木马 27374 端口连接 | flags:PA | tcp $EXTERNAL_NET any -> $HOME_NET 27374
+3 3 2 t | BACKDOOR 反向连接木马上线 | flags:PA; dsize:>100 | tcp $HOME_NET any -> $EXTERNAL_NET 8000
 3 2 2 t | BACKDOOR 反向连接命令行 | content:"C|3A 5C|>"; flags:PA | tcp $HOME_NET any -> $EXTERNAL_NET any
 3 2 2 t | BACKDOOR Unix 绑定端口 Shell | content:"uid=0(root)" | tcp $HOME_NET any -> $EXTERNAL_NET any
 2 1 2 t | BACKDOOR 远程控制木马心跳 | dsize:4; content:"|00 00 00 01|" | tcp $HOME_NET any -> $EXTERNAL_NET any
@@ -453,7 +453,7 @@ FAMILIES = [
 2 2 4 ts | BACKDOOR 蠕虫扫描 135 端口 | flags:S; threshold:50/10s | tcp $HOME_NET any -> any 135
 3 2 4 ts | BACKDOOR 蠕虫扫描 445 端口 | flags:S; threshold:50/10s | tcp $HOME_NET any -> any 445
 2 1 2 t | BACKDOOR ICMP 后门命令通道 | itype:8; dsize:>500 | icmp $EXTERNAL_NET any -> $HOME_NET any
-3 1 2 t | BACKDOOR 广外女生木马连接 | flags:PA | tcp $EXTERNAL_NET any -> $HOME_NET 6267
+3 1 2 t | BACKDOOR 木马 6267 端口连接 | flags:PA | tcp $EXTERNAL_NET any -> $HOME_NET 6267
 1 1 4 t | BACKDOOR 可疑高端口监听响应 | content:"uid="; flags:SA | tcp $HOME_NET 49152: -> $EXTERNAL_NET any
 """),
     (18000, 22, "tcp $HOME_NET any -> $EXTERNAL_NET 6667", """
