@@ -1,3 +1,4 @@
+#include "FakeService.h"
 #include "QtTestSupport.h"
 #include "messaging/FrameScanner.h"
 #include "messaging/MessageTypes.h"
@@ -17,50 +18,7 @@ using namespace lk;
 using lk::test::WaitFor;
 
 namespace {
-
-// A stand-in for the message service: accepts one console and records its frames.
-class FakeService {
-public:
-    FakeService() {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            QTcpSocket* socket = server.nextPendingConnection();
-            peer = socket;
-            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
-                const QByteArray bytes = socket->readAll();
-                scanner.Feed(bytes.constData(), size_t(bytes.size()));
-            });
-            ++connections;
-        });
-    }
-    quint16 Port() const { return server.serverPort(); }
-    // Sends a frame to the console.
-    void Send(quint32 type, quint32 msgid, const char* body = nullptr, qint32 sobj = 2) {
-        TOIHeader h;
-        h.type = type;
-        h.msgid = msgid;
-        h.sip = 0x7F000001;
-        h.sobj = sobj;
-        h.dip = 0x0A010203;
-        h.dobj = 6;
-        h.data = body;
-        char out[1024];
-        const size_t n = encoder.EncodeText(h, sizeof out, out);
-        peer->write(out, qint64(n));
-    }
-    TOIHeader Decoded(size_t i) {
-        decoder.SetText(frames.at(i).c_str());
-        decoder.DecodeHeader();
-        return decoder.Header();
-    }
-
-    QTcpServer server;
-    QTcpSocket* peer = nullptr;
-    int connections = 0;
-    std::vector<std::string> frames;
-    FrameScanner scanner{[this](const char* m, size_t n) { frames.emplace_back(m, n); }};
-    TxTOIMessage encoder, decoder;
-};
+using lk::test::FakeService;
 
 class LinkTest : public ::testing::Test {
 protected:

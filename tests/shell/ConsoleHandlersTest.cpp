@@ -1,0 +1,257 @@
+#include "shell/ConsoleHandlers.h"
+#include "FakeService.h"
+#include "QtTestSupport.h"
+#include "messaging/Addresses.h"
+#include "messaging/MessageTypes.h"
+#include "messaging/TxDetectorLink.h"
+#include "shell/ConsoleRoutes.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace lk;
+using lk::test::FakeService;
+using lk::test::WaitFor;
+
+namespace {
+
+// Records what the handlers hand to the windows.
+struct RecordingRoutes : ConsoleRoutes {
+    std::vector<std::string> calls;
+    bool waitingBox = false, parameterDialog = false, clockSync = false, master = true;
+    int selectedType = 1;
+    QByteArray lastBody;
+    std::vector<StatusReport> status;
+    std::vector<StopNotice> stops;
+    std::vector<InfoReport> infos;
+
+    void Note(const std::string& s) { calls.push_back(s); }
+    bool HasDetectorWindow() const override { return true; }
+    bool HasAlertWindow() const override { return true; }
+    void OnStatus(const StatusReport& r) override { status.push_back(r); }
+    void OnSystemLog(const SystemLogReport& r) override {
+        Note("syslog " + r.source.toStdString() + "|" + r.message.toStdString());
+    }
+    void OnStopNotice(const StopNotice& r) override { stops.push_back(r); }
+    void OnTraffic(const TrafficReport& r) override {
+        Note("traffic " + std::to_string(r.values[19]));
+    }
+    void OnInfo(const InfoReport& r) override { infos.push_back(r); }
+    bool IsRunningUnderThisConsole(quint32, int) const override { return master; }
+    void SendClockSync(quint32 a, int) override { Note("clock " + DottedFromNet(a).toStdString()); }
+    void RequestLogSync(quint32 a) override { Note("synclog " + DottedFromNet(a).toStdString()); }
+    void OnAlert(const AlertMessage& m) override { Note("alert " + std::to_string(m.objectType)); }
+    void OnIntranetAlert(const AlertMessage& m) override {
+        Note("intranet " + std::to_string(m.objectType));
+    }
+    void OnTransferAcknowledged() override { Note("ack"); }
+    void OnBlockAcknowledged() override { Note("block"); }
+    void OnParametersAccepted() override { Note("accepted"); }
+    void ShowStatusText(const QString& t) override { Note("status " + t.toStdString()); }
+    bool IsWaitingBoxOpen() const override { return waitingBox; }
+    void AddWaitingLine(const QString& t, int icon) override {
+        Note("line " + t.toStdString() + " " + std::to_string(icon));
+    }
+    void CloseWaitingBox() override {
+        waitingBox = false;
+        Note("close box");
+    }
+    bool IsParameterDialogOpen() const override { return parameterDialog; }
+    int SelectedObjectType() const override { return selectedType; }
+    void OpenParameterDialog(int type, const QByteArray& body) override {
+        lastBody = body;
+        Note("dialog " + std::to_string(type));
+    }
+    void ShowSessionReply(bool ok) override { Note(ok ? "session ok" : "session failed"); }
+    bool ClockSyncEnabled() const override { return clockSync; }
+};
+
+class HandlersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::EnsureApp(); }
+    void SetUp() override {
+        link.SetService("127.0.0.1", service.Port());
+        link.SetBindAddress(0x0A000001); // 10.0.0.1
+        link.SetInfoWorkerTiming(60000, 60000);
+        link.registerHandlers = [this] { handlers.Register(); };
+        link.ConnectAndRegister();
+        ASSERT_TRUE(WaitFor([&] { return service.frames.size() == 1; }));
+    }
+    // Delivers one message as the link would after finding it in the stream.
+    void Receive(quint32 type, quint32 msgid, const std::string& body, qint32 sobj = 1,
+                 quint32 sip = 0x0A0A0005) {
+        TOIHeader h;
+        h.type = type;
+        h.msgid = msgid;
+        h.sip = sip;
+        h.sobj = sobj;
+        h.dip = 0x0A000001;
+        h.dobj = 6;
+        h.data = body.c_str();
+        char out[4096];
+        TxTOIMessage encoder;
+        encoder.EncodeText(h, sizeof out, out);
+        link.HandleMessageText(out);
+    }
+    quint32 Pending() const { return link.Pending().msgid; }
+
+    FakeService service;
+    TxDetectorLink link;
+    RecordingRoutes routes;
+    ConsoleHandlers handlers{link, routes};
+};
+
+std::string Lines(int n, const std::string& value = "1", size_t pad = 0) {
+    std::string body;
+    for (int i = 0; i < n; ++i)
+        body += "k" + std::to_string(i) + ":" + value + "\r\n";
+    if (body.size() < pad)
+        body.insert(body.size() - 2, std::string(pad - body.size(), '0'));
+    return body;
+}
+
+} // namespace
+
+TEST_F(HandlersTest, SuccessRepliesActOnThePendingKindOnlyWhenTheMsgidMatches) {
+    struct Case {
+        int kind;
+        std::vector<std::string> expected;
+        int kindAfter;
+    };
+    const Case cases[] = {
+        {PendingRequest::FileAnnounce, {"ack"}, PendingRequest::FileAnnounce},
+        {PendingRequest::FileBlocks, {"block"}, PendingRequest::FileBlocks},
+        {PendingRequest::Parameters, {"accepted"}, PendingRequest::Parameters},
+        {PendingRequest::SessionRecording, {"session ok"}, PendingRequest::None},
+        {PendingRequest::SessionClearing, {}, PendingRequest::None},
+    };
+    for (const auto& c : cases) {
+        routes.calls.clear();
+        link.SetPendingKind(c.kind);
+        link.replyReceived = false;
+        Receive(TOIType::Success, Pending() + 1, "");
+        EXPECT_TRUE(routes.calls.empty()) << c.kind;
+        EXPECT_FALSE(link.replyReceived);
+        Receive(TOIType::Success, Pending(), "");
+        EXPECT_EQ(routes.calls, c.expected) << c.kind;
+        EXPECT_EQ(link.Pending().kind, c.kindAfter);
+        EXPECT_TRUE(link.replyReceived);
+    }
+}
+
+TEST_F(HandlersTest, RegistrationAcceptedStartsTheInfoWorkerOnce) {
+    EXPECT_FALSE(link.detectorInfoStarted);
+    Receive(TOIType::Success, Pending(), "", ObjType::IdsChannel);
+    EXPECT_TRUE(link.detectorInfoStarted);
+    link.StopDetectorInfoWorker();
+}
+
+TEST_F(HandlersTest, FailureReplies) {
+    link.SetPendingKind(PendingRequest::Registration);
+    Receive(TOIType::Failure, Pending(), "");
+    EXPECT_EQ(routes.calls, std::vector<std::string>{"status 连接TOI失败"});
+
+    // A refused announcement with body 1 resets the transfer at the replying detector.
+    routes.calls.clear();
+    link.SetPendingKind(PendingRequest::FileAnnounce);
+    Receive(TOIType::Failure, Pending(), "busy:1\r\n", 2, 0x0A0A0009);
+    ASSERT_TRUE(WaitFor([&] { return service.frames.size() == 2; }));
+    EXPECT_EQ(service.Decoded(1).type, TOIType::FileReset);
+    EXPECT_EQ(service.Decoded(1).dip, 0x0A0A0009u);
+    EXPECT_EQ(service.Decoded(1).dobj, ObjType::IdsChannel);
+
+    // Any other refusal ends the transfer.
+    link.SetPendingKind(PendingRequest::FileAnnounce);
+    link.transferBusy = true;
+    Receive(TOIType::Failure, Pending(), "busy:0\r\n");
+    EXPECT_EQ(link.Pending().kind, PendingRequest::None);
+    EXPECT_FALSE(link.transferBusy);
+
+    link.SetPendingKind(PendingRequest::Parameters);
+    Receive(TOIType::Failure, Pending(), ""); // no waiting box: nothing
+    routes.waitingBox = true;
+    Receive(TOIType::Failure, Pending(), "");
+    link.SetPendingKind(PendingRequest::SessionRecording);
+    Receive(TOIType::Failure, Pending() + 5, "");
+    Receive(TOIType::Failure, Pending(), "");
+    EXPECT_EQ(routes.calls,
+              (std::vector<std::string>{"line 配置失败,请稍后再试 1", "session failed"}));
+    EXPECT_EQ(link.Pending().kind, PendingRequest::None);
+}
+
+TEST_F(HandlersTest, ParametersReplyOpensTheDialogOfTheSelectedType) {
+    link.SetPendingKind(PendingRequest::Parameters);
+    Receive(TOIType::Parameters, Pending(), "<CLASS>\n</CLASS>"); // no waiting box
+    routes.waitingBox = true;
+    Receive(TOIType::Parameters, Pending() - 1, "<CLASS>\n</CLASS>");
+    EXPECT_TRUE(routes.calls.empty());
+    Receive(TOIType::Parameters, Pending(), "<CLASS>\n</CLASS>", 1);
+    EXPECT_EQ(routes.calls, (std::vector<std::string>{"close box", "dialog 1"}));
+    EXPECT_TRUE(routes.lastBody.startsWith("<CLASS>\n</CLASS>"));
+
+    routes.calls.clear();
+    routes.waitingBox = true;
+    routes.selectedType = 16;
+    Receive(TOIType::Parameters, Pending(), "x", 1); // another type is selected
+    routes.waitingBox = true;
+    routes.parameterDialog = true;
+    Receive(TOIType::Parameters, Pending(), "x", 16);
+    EXPECT_EQ(routes.calls, (std::vector<std::string>{"close box", "close box"}));
+}
+
+TEST_F(HandlersTest, ReportsAreCutByTheirShapes) {
+    Receive(TOIType::Status, 0, "cpu:87\r\nmem:40\r\nx:1\r\ndisk:2048\r\ny:2\r\n", 1);
+    ASSERT_EQ(routes.status.size(), 1u);
+    EXPECT_EQ(routes.status[0].values[0], 87u);
+    EXPECT_EQ(routes.status[0].values[3], 2048u);
+    EXPECT_EQ(DottedFromNet(routes.status[0].address), "10.10.0.5");
+    // A value at its limit drops the whole message.
+    Receive(TOIType::Status, 0, "cpu:" + std::string(50, '1') + "\r\n", 1);
+    EXPECT_EQ(routes.status.size(), 1u);
+
+    // The stop notice takes its address from the body, above 2^31 too.
+    Receive(TOIType::Disconnected, 0, "ip:3232235781\r\ntype:16\r\na:0\r\nb:0\r\n", 2);
+    ASSERT_EQ(routes.stops.size(), 1u);
+    EXPECT_EQ(DottedFromNet(routes.stops[0].address), "192.168.1.5");
+    EXPECT_EQ(routes.stops[0].objectType, 16);
+
+    Receive(TOIType::SystemLog, 0, "t:0\r\na:1\r\nb:2\r\nsrc:engine\r\nx:-\r\nmsg:started\r\n");
+    Receive(TOIType::Traffic, 0, Lines(26, "7", 199));
+    Receive(TOIType::Traffic, 0, Lines(26, "7", 200));
+    for (qint32 sobj : {4, 1, 16})
+        Receive(TOIType::Alert, 0, Lines(16), sobj);
+    EXPECT_EQ(routes.calls, (std::vector<std::string>{"syslog engine|started", "traffic 7",
+                                                      "alert 1", "intranet 16"}));
+}
+
+TEST_F(HandlersTest, InfoFromTheServiceBroadcastsThreeTimes) {
+    Receive(TOIType::Info, 0, "", ObjType::IdsChannel);
+    ASSERT_TRUE(WaitFor([&] { return service.frames.size() == 4; }));
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(service.Decoded(i).type, TOIType::GetInfo);
+        EXPECT_EQ(service.Decoded(i).dip, kBroadcastHost);
+        EXPECT_EQ(service.Decoded(i).dobj, ObjType::AllDetectors);
+    }
+    EXPECT_TRUE(routes.infos.empty());
+}
+
+TEST_F(HandlersTest, InfoReportsSyncTheClockOncePerAddressAndAskForLogs) {
+    routes.clockSync = true;
+    const std::string managedHere =
+        "os:7\r\nconsole:167772161\r\nver:3.2\r\ndate:2026-1-5\r\ntpl:default\r\n";
+    const std::string managedElsewhere =
+        "os:3\r\nconsole:167772162\r\nver:3.2\r\ndate:-\r\ntpl:x\r\n";
+    for (int i = 0; i < 5; ++i)
+        Receive(TOIType::Info, 0, managedHere, 1, 0x0A0A0005);
+    Receive(TOIType::Info, 0, managedElsewhere, 16, 0x0A0A0006);
+    Receive(TOIType::Info, 0, managedHere, 1, 0x0A000001); // the console's own host
+    ASSERT_EQ(routes.infos.size(), 7u);
+    EXPECT_EQ(routes.infos[0].platform, 7u);
+    EXPECT_EQ(routes.infos[0].value4, QByteArray("default"));
+    const std::vector<std::string> expected = {
+        "clock 10.10.0.5",   "synclog 10.10.0.5", "synclog 10.10.0.5", "synclog 10.10.0.5",
+        "synclog 10.10.0.5", "synclog 10.10.0.5", "clock 10.10.0.6",   "synclog 10.0.0.1"};
+    EXPECT_EQ(routes.calls, expected);
+    EXPECT_EQ(handlers.ClockSynchronised().size(), 2);
+}
