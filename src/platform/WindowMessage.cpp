@@ -5,8 +5,8 @@
 
 namespace lk {
 
-WindowMessage::WindowMessage(int number, const WindowMessageKey& key, qint64 first,
-                             qint64 second, QVariant payload)
+WindowMessage::WindowMessage(int number, const WindowMessageKey& key, qint64 first, qint64 second,
+                             QVariant payload)
     : QEvent(EventType(number)), number_(number), key_(key), first_(first), second_(second),
       payload_(std::move(payload)) {}
 
@@ -46,6 +46,7 @@ bool PostWindowMessage(QObject* target, int number, const WindowMessageKey& key,
                        qint64 second, const QVariant& payload) {
     if (!target || !WindowMessage::IsValidNumber(number))
         return false;
+    WindowMessage::RegisterTypes();
     QCoreApplication::postEvent(target, new WindowMessage(number, key, first, second, payload));
     return true;
 }
@@ -54,6 +55,7 @@ bool SendWindowMessage(QObject* target, int number, const WindowMessageKey& key,
                        qint64 second, const QVariant& payload) {
     if (!target || !WindowMessage::IsValidNumber(number))
         return false;
+    WindowMessage::RegisterTypes();
     WindowMessage message(number, key, first, second, payload);
     return QCoreApplication::sendEvent(target, &message);
 }
