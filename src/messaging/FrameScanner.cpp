@@ -56,7 +56,7 @@ void FrameScanner::Scan() {
         if (dataKey == npos)
             return Keep(start);
 
-        bool skip = false;
+        bool skip = false, tooLong = false;
         size_t total = 0;
         const size_t valueBegin = sizeKey + 5;
         const size_t valueEnd = dataKey >= 2 ? dataKey - 2 : 0;
@@ -68,8 +68,10 @@ void FrameScanner::Scan() {
                 size = size * 10 + size_t(buffer_[i] - '0');
             const size_t messageEnd = dataKey + size;
             total = messageEnd - start;
-            if (size < kMinSize || total > kMessageBytes) {
-                skip = true; // too small to be a message, or too long ever to be held
+            if (size < kMinSize) {
+                skip = true;
+            } else if (total > messageLimit_) {
+                skip = tooLong = true; // can never be held
             } else if (messageEnd > end) {
                 return Keep(start); // the rest of this message is still on its way
             } else if (std::memcmp(buffer_ + messageEnd - 4, "\r\n\r\n", 4) != 0) {
@@ -77,13 +79,13 @@ void FrameScanner::Scan() {
             }
         }
         if (skip) {
-            ++skipped_;
+            ++(tooLong ? oversized_ : malformed_);
             scan_ = start + kMarker.size();
             continue;
         }
 
         // Deliver a copy, so that nested reads during the sink may move the buffer.
-        char message[kMessageBytes + 1];
+        char message[kLargestMessage + 1];
         std::memcpy(message, buffer_ + start, total);
         message[total] = '\0';
         scan_ = start + total;
@@ -97,7 +99,8 @@ void FrameScanner::Scan() {
 void FrameScanner::Keep(size_t from) {
     from = std::min(from, fill_);
     size_t count = fill_ - from;
-    if (count > kMessageBytes) {
+    if (count > messageLimit_) {
+        droppedBytes_ += count - kKeptTail;
         from = fill_ - kKeptTail;
         count = kKeptTail;
     }

@@ -17,7 +17,7 @@ struct Frame {
     QByteArray body;
 };
 
-// Decodes complete frames as found by PeerScanner; nothing for a frame whose header cannot be
+// Decodes complete frames as found by the frame scanner; nothing for a frame whose header cannot be
 // decoded or whose size disagrees with its length.
 class FrameDecoder {
 public:

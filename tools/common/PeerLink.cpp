@@ -14,7 +14,8 @@ PeerLink::PeerLink(QTcpSocket* socket, quint64 id, qint64 backlogBytes, QObject*
           }
           if (onFrame)
               onFrame(*this, *decoded);
-      }) {
+      },
+               FrameScanner::kLargestMessage) {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     peerName_ = socket_->peerAddress().toString() + ':' + QString::number(socket_->peerPort());
@@ -26,13 +27,17 @@ PeerLink::PeerLink(QTcpSocket* socket, quint64 id, qint64 backlogBytes, QObject*
     });
 }
 
-PeerLink::~PeerLink() { socket_->disconnect(this); }
+PeerLink::~PeerLink() {
+    socket_->disconnect(this);
+}
 
 bool PeerLink::IsOpen() const {
     return !closedReported_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
-qint64 PeerLink::Backlog() const { return socket_->bytesToWrite(); }
+qint64 PeerLink::Backlog() const {
+    return socket_->bytesToWrite();
+}
 
 bool PeerLink::Send(const QByteArray& frame) {
     if (!IsOpen())

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/Frame.h"
-#include "common/PeerScanner.h"
+#include "messaging/FrameScanner.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -36,7 +36,7 @@ public:
     void Close();
 
     qint64 Backlog() const;
-    const PeerScanner& Scanner() const { return scanner_; }
+    const FrameScanner& Scanner() const { return scanner_; }
     size_t Undecodable() const { return undecodable_; }
     bool OverBound() const { return overBound_; }
 
@@ -51,7 +51,7 @@ private:
     quint64 id_;
     qint64 backlogBytes_;
     QString peerName_;
-    PeerScanner scanner_;
+    FrameScanner scanner_;
     FrameDecoder decoder_;
     size_t undecodable_ = 0;
     bool overBound_ = false;

@@ -11,7 +11,9 @@ quint32 Pick(Rng& rng, quint32 lo, quint32 hi) {
     return std::uniform_int_distribution<quint32>(lo, hi)(rng);
 }
 
-bool Chance(Rng& rng, double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+bool Chance(Rng& rng, double p) {
+    return std::uniform_real_distribution<double>(0, 1)(rng) < p;
+}
 
 // Outside attackers come from a few public ranges, inside hosts from the protected networks.
 quint32 OutsideAddress(Rng& rng) {
@@ -20,7 +22,7 @@ quint32 OutsideAddress(Rng& rng) {
 }
 
 quint32 InsideAddress(Rng& rng) {
-    return Chance(rng, 0.7) ? 0xC0A80100 | Pick(rng, 2, 60)   // 192.168.1.x servers
+    return Chance(rng, 0.7) ? 0xC0A80100 | Pick(rng, 2, 60)     // 192.168.1.x servers
                             : 0x0A0A0000 | Pick(rng, 1, 0x3FE); // 10.10.x.x
 }
 
@@ -71,8 +73,8 @@ QByteArray Payload(quint16 port, Rng& rng, int limit) {
 
 quint16 AlertFactory::ServicePort(quint32 groups, Rng& rng) {
     // Well-known ports of the service codes in bits 20 to 25 of the classification.
-    static const quint16 kPorts[32] = {0,   80,  80,   21,  23,   110, 139, 22,  25,  143, 53,
-                                       69,  79,  88,   98,  389,  111, 0,   514, 513, 1433, 515,
+    static const quint16 kPorts[32] = {0,    80,  80,  21,  23,   110, 139,  22,  25,  143,  53,
+                                       69,   79,  88,  98,  389,  111, 0,    514, 513, 1433, 515,
                                        6667, 113, 873, 161, 1812, 445, 2401, 67,  119, 0};
     const quint16 port = kPorts[(groups >> 20) & 0x1F];
     return port ? port : quint16(Pick(rng, 1, 1023));

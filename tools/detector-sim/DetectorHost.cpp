@@ -23,7 +23,9 @@ bool SafeComponent(const QString& c) {
 }
 } // namespace
 
-bool DetectorHost::IsWindows(int platform) { return platform >= 1 && platform <= 5; }
+bool DetectorHost::IsWindows(int platform) {
+    return platform >= 1 && platform <= 5;
+}
 bool DetectorHost::IsUnix(int platform) {
     return platform == 1 || platform == 6 || platform == 7 || platform == 8 || platform == 11;
 }
@@ -93,7 +95,8 @@ std::optional<QString> Sandbox::Map(const QString& hostPath) const {
 }
 
 std::optional<std::pair<QString, QString>> CopyCommand::Parse(const QString& line, int platform) {
-    const QStringList t = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList t =
+        line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (DetectorHost::IsWindows(platform) && t.size() == 5 &&
         t[0].compare(QLatin1String("cmd"), Qt::CaseInsensitive) == 0 &&
         t[1].compare(QLatin1String("/C"), Qt::CaseInsensitive) == 0 &&

@@ -36,12 +36,14 @@ FileReceiver::Announce FileReceiver::OnAnnounce(const QByteArray& body, QString*
         *why = QStringLiteral("target folder not allowed: ") + dir;
         return Announce::Refused;
     }
-    if (name.isEmpty() || name.contains('/') || name.contains('\\') || name == QLatin1String("..") ||
-        name == QLatin1String(".")) {
+    if (name.isEmpty() || name.contains('/') || name.contains('\\') ||
+        name == QLatin1String("..") || name == QLatin1String(".")) {
         *why = QStringLiteral("bad file name: ") + name;
         return Announce::Refused;
     }
-    if (!QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(QString::fromLatin1(md5)).hasMatch()) {
+    if (!QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))
+             .match(QString::fromLatin1(md5))
+             .hasMatch()) {
         *why = QStringLiteral("bad digest");
         return Announce::Refused;
     }

@@ -19,7 +19,8 @@ bool FleetConfig::AllowedType(int t) {
 }
 
 bool FleetConfig::AllowedPlatform(int p) {
-    return p != 65535 && MessageCatalog::PlatformName(p) != QLatin1String(MessageCatalog::kDefaultText);
+    return p != 65535 &&
+           MessageCatalog::PlatformName(p) != QLatin1String(MessageCatalog::kDefaultText);
 }
 
 namespace {

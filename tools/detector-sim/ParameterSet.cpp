@@ -111,8 +111,8 @@ QByteArray ParameterSet::DefaultText() const {
         t += "<gateway value=\"" + Dotted((spec_.address & 0xFFFFFF00u) | 1).toLatin1() + "\"/>\n";
         t += "<checkinterval value=\"30\"/>\n";
         t += "<checktime start=\"-1 -1 -1 8 00\" end=\"-1 -1 -1 18 30\"/>\n";
-        for (const char* item : {"dialup", "dialdown", "dialhung", "hostactive", "hostclose",
-                                 "macfind", "ip2mac"})
+        for (const char* item :
+             {"dialup", "dialdown", "dialhung", "hostactive", "hostclose", "macfind", "ip2mac"})
             t += QByteArray("<") + item + " value=\"1\"/>\n";
         t += "</root>";
         return t;
@@ -137,9 +137,9 @@ QByteArray ParameterSet::DefaultText() const {
         else
             value = p.kind == ClassParameter::Address ? QStringLiteral("0.0.0.0")
                                                       : QStringLiteral("50002");
-        t += "<" + QByteArray(p.element) + " name=\"" + Base64Encode(ToGbk(QString::fromUtf8(p.label))) +
-             "\" value=\"" + ToGbk(value) + " \" default=\"- \" type=\"" +
-             QByteArray::number(int(p.kind)) + " \"";
+        t += "<" + QByteArray(p.element) + " name=\"" +
+             Base64Encode(ToGbk(QString::fromUtf8(p.label))) + "\" value=\"" + ToGbk(value) +
+             " \" default=\"- \" type=\"" + QByteArray::number(int(p.kind)) + " \"";
         if (p.min >= 0)
             t += " min=\"" + QByteArray::number(p.min) + " \"";
         if (p.max >= 0)
@@ -151,6 +151,10 @@ QByteArray ParameterSet::DefaultText() const {
 }
 
 bool ParameterSet::Apply(const QByteArray& text, QString* why) {
+    if (text.size() > kMaxTextBytes) {
+        *why = QStringLiteral("text too long");
+        return false;
+    }
     if (!(intranet_ ? CheckIntranetForm(text, why) : CheckClassForm(text, why)))
         return false;
     text_ = text;

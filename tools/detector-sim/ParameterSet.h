@@ -13,6 +13,10 @@ namespace lk::tools {
 // as they came.
 class ParameterSet {
 public:
+    // The text goes back in one reply, which the console takes only up to 3072 bytes with
+    // its header; a longer text is refused rather than kept unanswerable.
+    static constexpr qsizetype kMaxTextBytes = 2800;
+
     ParameterSet(const DetectorSpec& spec, quint32 masterConsole);
 
     const QByteArray& Text() const { return text_; }

@@ -60,13 +60,13 @@ TrafficSample TrafficModel::Next(Rng& rng, double seconds) {
     static const double kShare[] = {0.78, 0.15, 0.02, 0.003, 0.03, 0.01, 0.0, 0.007};
     auto& c = total_.counters;
     const quint64 n = quint64(packets);
-    c[0] += n;                                  // all packets
-    for (int i = 0; i < 6; ++i)                 // tcp, udp, icmp, igmp, arp, ipv6
+    c[0] += n;                  // all packets
+    for (int i = 0; i < 6; ++i) // tcp, udp, icmp, igmp, arp, ipv6
         c[size_t(1 + i)] += quint64(packets * kShare[i] * Uniform(rng, 0.9, 1.1));
-    c[7] += quint64(packets * kShare[6]);       // ipx
-    c[8] = quint64(rate_);                      // packets per second
-    c[9] += quint64(packets * kShare[7]);       // other
-    for (size_t i = 10; i < 19; ++i)            // per-service and error counters
+    c[7] += quint64(packets * kShare[6]); // ipx
+    c[8] = quint64(rate_);                // packets per second
+    c[9] += quint64(packets * kShare[7]); // other
+    for (size_t i = 10; i < 19; ++i)      // per-service and error counters
         c[i] += quint64(packets * Uniform(rng, 0.0, 0.05));
     c[19] = quint64(rate_ * Uniform(rng, 300, 900)); // bytes per second
     return total_;
@@ -85,10 +85,9 @@ QByteArray Status(const LoadSample& s) {
 }
 
 QByteArray Traffic(const TrafficSample& s, QByteArrayView interface) {
-    static const char* kKeys[20] = {"packets", "tcp",   "udp",    "icmp",  "igmp",
-                                    "arp",     "ipv6",  "ipx",    "pps",   "other",
-                                    "http",    "smtp",  "ftp",    "dns",   "telnet",
-                                    "pop3",    "frags", "badsum", "drops", "bps"};
+    static const char* kKeys[20] = {"packets", "tcp",  "udp",   "icmp",   "igmp",  "arp", "ipv6",
+                                    "ipx",     "pps",  "other", "http",   "smtp",  "ftp", "dns",
+                                    "telnet",  "pop3", "frags", "badsum", "drops", "bps"};
     Lines l;
     for (size_t i = 0; i < 20; ++i)
         l.Add(kKeys[i], s.counters[i]);
@@ -133,8 +132,8 @@ QByteArray StopNotice(quint32 address, int objectType, int platform) {
         .Take();
 }
 
-QByteArray SessionRecord(quint32 sequence, quint32 time, quint32 src, quint16 srcPort,
-                         quint32 dst, quint16 dstPort, QByteArrayView payload) {
+QByteArray SessionRecord(quint32 sequence, quint32 time, quint32 src, quint16 srcPort, quint32 dst,
+                         quint16 dstPort, QByteArrayView payload) {
     return QStringLiteral("<session seq=\"%1\" time=\"%2\" src=\"%3:%4\" dst=\"%5:%6\" "
                           "len=\"%7\" data=\"")
                .arg(sequence)

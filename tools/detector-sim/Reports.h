@@ -15,11 +15,11 @@ quint32 LocalWallSeconds(qint64 offsetSeconds = 0);
 
 // Load figures of one status report.
 struct LoadSample {
-    quint32 cpu = 0;     // percent
-    quint32 memory = 0;  // percent
+    quint32 cpu = 0;    // percent
+    quint32 memory = 0; // percent
     quint32 processes = 0;
-    quint32 diskMb = 0;  // free space
-    quint32 uptime = 0;  // seconds
+    quint32 diskMb = 0; // free space
+    quint32 uptime = 0; // seconds
 };
 
 // A slow random walk with the odd spike, so the charts look like a working machine.
@@ -51,13 +51,12 @@ private:
 namespace Reports {
 QByteArray Status(const LoadSample& s);
 QByteArray Traffic(const TrafficSample& s, QByteArrayView interface);
-QByteArray SystemLog(quint32 time, int level, int code, QByteArrayView source,
-                     QByteArrayView text);
+QByteArray SystemLog(quint32 time, int level, int code, QByteArrayView source, QByteArrayView text);
 QByteArray Info(int platform, quint32 masterConsole, QByteArrayView ruleVersion,
                 QByteArrayView upgradeDate, QByteArrayView templateName);
 QByteArray StopNotice(quint32 address, int objectType, int platform);
-QByteArray SessionRecord(quint32 sequence, quint32 time, quint32 src, quint16 srcPort,
-                         quint32 dst, quint16 dstPort, QByteArrayView payload);
+QByteArray SessionRecord(quint32 sequence, quint32 time, quint32 src, quint16 srcPort, quint32 dst,
+                         quint16 dstPort, QByteArrayView payload);
 } // namespace Reports
 
 } // namespace lk::tools

@@ -16,10 +16,10 @@ struct DetectorSpec {
 
 // Faults for exercising the console's time-outs.
 struct FaultOptions {
-    double dropReplies = 0;          // fraction of replies never sent
-    int delayRepliesMs = 0;          // every reply held back this long
+    double dropReplies = 0;           // fraction of replies never sent
+    int delayRepliesMs = 0;           // every reply held back this long
     bool ignoreAnnouncements = false; // file announcements are never acknowledged
-    double disconnectsPerMinute = 0; // per host, at random moments
+    double disconnectsPerMinute = 0;  // per host, at random moments
 };
 
 struct SimOptions {

@@ -30,10 +30,12 @@ public:
     int DetectorCount() const { return int(byPair_.size()); }
 
 private:
-    static quint64 Key(quint32 address, qint32 type) { return (quint64(address) << 32) | quint32(type); }
+    static quint64 Key(quint32 address, qint32 type) {
+        return (quint64(address) << 32) | quint32(type);
+    }
 
-    QHash<quint64, quint64> byPair_;       // (address, type) -> connection
-    QHash<quint32, quint64> hosts_;        // address -> connection carrying its host channel
+    QHash<quint64, quint64> byPair_; // (address, type) -> connection
+    QHash<quint32, quint64> hosts_;  // address -> connection carrying its host channel
     QHash<quint64, QList<Entry>> byConnection_;
 };
 

@@ -9,18 +9,18 @@ void ReplyRoutes::Remember(quint64 detectorConnection, const Route& route) {
     list.push_back(route);
 }
 
-std::optional<ReplyRoutes::Route> ReplyRoutes::Take(quint64 detectorConnection, quint32 msgid) {
+std::optional<ReplyRoutes::Route> ReplyRoutes::Take(quint64 detectorConnection, quint32 msgid,
+                                                    bool infoAnswer) {
     auto it = routes_.find(detectorConnection);
     if (it == routes_.end())
         return std::nullopt;
     auto& list = it.value();
-    // Newest first: a console's message numbers may wrap or repeat across consoles.
-    for (auto r = list.rbegin(); r != list.rend(); ++r) {
-        if (r->msgid != msgid)
+    for (auto r = list.begin(); r != list.end(); ++r) {
+        if (r->msgid != msgid || (!r->directed && !infoAnswer))
             continue;
         const Route found = *r;
         if (found.directed)
-            list.erase(std::next(r).base());
+            list.erase(r);
         return found;
     }
     return std::nullopt;

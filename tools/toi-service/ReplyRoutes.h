@@ -19,8 +19,10 @@ public:
     };
 
     void Remember(quint64 detectorConnection, const Route& route);
-    // The route of `msgid` on that connection. A directed route is used up by its reply.
-    std::optional<Route> Take(quint64 detectorConnection, quint32 msgid);
+    // The route of a reply with `msgid` on that connection, oldest request first (a connection
+    // answers in order, so two consoles' equal msgids still pair up right). A directed route is
+    // used up by its reply; only an information answer may match a broadcast route.
+    std::optional<Route> Take(quint64 detectorConnection, quint32 msgid, bool infoAnswer);
     void Forget(quint64 detectorConnection) { routes_.remove(detectorConnection); }
 
 private:

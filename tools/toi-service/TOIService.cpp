@@ -95,7 +95,8 @@ void TOIService::AcceptConsoles() {
         consoles_.insert(link->Id(), Console{link, false, 0});
         link->onFrame = [this](PeerLink& l, const Frame& f) { OnConsoleFrame(l, f); };
         link->onClosed = [this](PeerLink& l) { OnConsoleClosed(l); };
-        ToolLog::Line(QStringLiteral("console %1 connected from %2").arg(link->Id()).arg(link->PeerName()));
+        ToolLog::Line(
+            QStringLiteral("console %1 connected from %2").arg(link->Id()).arg(link->PeerName()));
     }
 }
 
@@ -105,7 +106,8 @@ void TOIService::AcceptDetectors() {
         detectors_.insert(link->Id(), link);
         link->onFrame = [this](PeerLink& l, const Frame& f) { OnDetectorFrame(l, f); };
         link->onClosed = [this](PeerLink& l) { OnDetectorClosed(l); };
-        ToolLog::Line(QStringLiteral("detector connection %1 from %2").arg(link->Id()).arg(link->PeerName()));
+        ToolLog::Line(
+            QStringLiteral("detector connection %1 from %2").arg(link->Id()).arg(link->PeerName()));
     }
 }
 
@@ -172,7 +174,7 @@ void TOIService::RouteRequest(Console& console, const Frame& frame) {
         return;
     }
     const auto target = h.dobj == ObjType::IdsChannel ? directory_.HostChannel(h.dip)
-                                                       : directory_.Detector(h.dip, h.dobj);
+                                                      : directory_.Detector(h.dip, h.dobj);
     if (!target) {
         ++stats_.unroutable;
         ToolLog::Detail(QStringLiteral("no receiver for %1").arg(Describe(h)));
@@ -233,7 +235,7 @@ void TOIService::RegisterDetector(PeerLink& link, const Frame& frame) {
 void TOIService::RouteReport(PeerLink& link, const Frame& frame) {
     const TOIHeader& h = frame.header;
     if (IsReply(h.type) || h.type == TOIType::Info) {
-        const auto route = routes_.Take(link.Id(), h.msgid);
+        const auto route = routes_.Take(link.Id(), h.msgid, h.type == TOIType::Info);
         if (route && (route->directed || h.type != TOIType::Info)) {
             const auto console = consoles_.constFind(route->console);
             if (console == consoles_.constEnd() || !console->registered) {
@@ -284,7 +286,8 @@ void TOIService::OnDetectorClosed(PeerLink& link) {
             notice.dobj = ObjType::CentralConsole;
             SendOwn(console, notice, body);
         }
-        ToolLog::Line(QStringLiteral("detector %1/%2 gone").arg(Dotted(e.address)).arg(e.objectType));
+        ToolLog::Line(
+            QStringLiteral("detector %1/%2 gone").arg(Dotted(e.address)).arg(e.objectType));
     }
 }
 

@@ -24,15 +24,15 @@ struct ServiceOptions {
 };
 
 struct ServiceStats {
-    int consoles = 0;           // registered consoles
-    int detectors = 0;          // registered (address, object type) pairs
-    quint64 relayed = 0;        // frames passed on (one per receiving peer)
-    quint64 malformed = 0;      // broken frames and undecodable headers
-    quint64 oversized = 0;      // frames above the size limit
-    quint64 droppedBytes = 0;   // text that could never become a frame
-    quint64 unroutable = 0;     // no registered receiver, or unknown reply
-    quint64 unregistered = 0;   // frames from peers that have not registered
-    quint64 overBound = 0;      // peers disconnected for falling too far behind
+    int consoles = 0;         // registered consoles
+    int detectors = 0;        // registered (address, object type) pairs
+    quint64 relayed = 0;      // frames passed on (one per receiving peer)
+    quint64 malformed = 0;    // broken frames and undecodable headers
+    quint64 oversized = 0;    // frames above the size limit
+    quint64 droppedBytes = 0; // text that could never become a frame
+    quint64 unroutable = 0;   // no registered receiver, or unknown reply
+    quint64 unregistered = 0; // frames from peers that have not registered
+    quint64 overBound = 0;    // peers disconnected for falling too far behind
 };
 
 // The TOI message service. Consoles connect to one port and register with type 8; detectors

@@ -1,0 +1,49 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <span>
+
+class QAction;
+class QObject;
+
+namespace lk {
+
+// One named command of the main window as the menus, the tool bar and the side bar use it.
+struct ActionSpec {
+    const char* name;     // objectName()
+    const char* caption;  // with its "&" accelerator
+    const char* category; // kept as the property "category"; may be empty
+    const char* shortcut; // key name; may be empty
+    const char* right;    // the operator right it needs; may be empty
+};
+
+// Every command of the main window, in the order the action list keeps them.
+std::span<const ActionSpec> MainActionSpecs();
+
+// The names of the commands that act on the selected detector.
+std::span<const char* const> DetectorCommandNames();
+
+// The six commands of the event-filter submenu.
+std::span<const char* const> EventFilterCommandNames();
+
+// Creates and holds the main window's actions, found by name.
+class MainActions {
+public:
+    // Creates one QAction per spec as a child of `owner`: caption, category property, short-cut,
+    // hint (the caption without its accelerator; the tool tip adds the short-cut) and, for
+    // commands that need one, the property "right".
+    explicit MainActions(QObject* owner);
+
+    QAction* Get(const QString& name) const; // nullptr for an unknown name
+    QAction* operator[](const char* name) const { return Get(QString::fromLatin1(name)); }
+    const QList<QAction*>& All() const { return all_; }
+    // The hint of a caption: "&" accelerators and a trailing "(&X)" removed.
+    static QString HintOf(const QString& caption);
+
+private:
+    QList<QAction*> all_;
+    QHash<QString, QAction*> byName_;
+};
+
+} // namespace lk

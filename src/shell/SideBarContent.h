@@ -1,0 +1,37 @@
+#pragma once
+#include <span>
+
+namespace lk {
+
+class TElSideBar;
+
+// What picking a side-bar item does.
+struct SideBarEffect {
+    enum Kind { DetectorPage, AlertGrouping, AddressBook };
+    enum Tip { NoTip, CustomViewTip, IntranetViewTip };
+    Kind kind;
+    int value = 0; // the page or the grouping number
+    Tip tip = NoTip;
+};
+
+struct SideBarItemSpec {
+    const char* caption;
+    const char* hint;
+    SideBarEffect effect;
+};
+
+struct SideBarSectionSpec {
+    const char* caption;
+    bool keepsSelection;
+    std::span<const SideBarItemSpec> items;
+};
+
+std::span<const SideBarSectionSpec> SideBarSections();
+
+// The effect of an item; nullptr outside the table.
+const SideBarEffect* SideBarEffectOf(int section, int item);
+
+// Fills a side bar with the sections and items of the table.
+void FillSideBar(TElSideBar& bar);
+
+} // namespace lk

@@ -1,0 +1,705 @@
+#include "WidgetTestSupport.h"
+#include "platform/WindowMessage.h"
+#include "public/ConsoleDateTime.h"
+#include "shell/ChildLayout.h"
+#include "shell/CommandCenter.h"
+#include "shell/MainActions.h"
+#include "shell/PlaceholderPanes.h"
+#include "shell/RightsService.h"
+#include "shell/RuleAgeTip.h"
+#include "shell/SystemLogStore.h"
+#include "shell/TElSideBar.h"
+#include "shell/TMainForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace lk;
+using lk::test::ScopedScriptedBox;
+
+namespace {
+
+const auto* const kWidgetsApp =
+    ::testing::AddGlobalTestEnvironment(new lk::test::WidgetsAppEnvironment);
+
+struct FakeRights : RightsService {
+    QSet<QString> denied;
+    bool HasRight(const QString& right) override { return !denied.contains(right); }
+    QString UserName() const override { return QStringLiteral("operator1"); }
+};
+
+struct FakeCommands : CommandCenter {
+    QStringList ran;
+    QList<int> messages;
+    void Run(const QString& name) override { ran << name; }
+    void OnWindowMessage(const WindowMessage& m) override { messages << m.Number(); }
+};
+
+struct FakeStore : SystemLogStore {
+    std::shared_ptr<QList<SysLogEntry>> written = std::make_shared<QList<SysLogEntry>>();
+    bool Write(const SysLogEntry& e) override {
+        written->append(e);
+        return true;
+    }
+};
+
+// A main window over a temporary installation, with every outside effect recorded.
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath("etc");
+        QFile conf(dir.filePath("etc/class.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("<?xml version=\"1.0\"?>\n<root>\n<bindip value=\"127.0.0.1\" />\n</root>\n");
+        conf.close();
+    }
+
+    void Make(std::function<void(ShellSeams&)> adjust = {}) {
+        ShellSeams seams;
+        seams.rights = rights;
+        seams.commands = commands;
+        seams.startCompanion = [this](const QString&, const QString& name) {
+            started << name;
+            return true;
+        };
+        seams.openWebPage = [this](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        seams.setupToolOpen = [this] { return setupToolOpen; };
+        seams.askSaveDetectors = [this](QWidget*, bool& dontAsk) {
+            ++saveQuestions;
+            dontAsk = saveDontAsk;
+            return saveChoice;
+        };
+        seams.showTip = [this](QWidget*, const QString& text) {
+            tips << text;
+            return tipDontRemind;
+        };
+        seams.exitPauseMs = 0;
+        if (adjust)
+            adjust(seams);
+        form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
+        form->resize(1000, 800);
+        if (createChildren)
+            form->CreateChildWindows();
+        box->Clear();
+    }
+    void WriteUtf16(const QString& name, const QString& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom).encode(text));
+    }
+    void TearDown() override { form.reset(); }
+
+    PlaceholderDetectorPane* detectors() const {
+        return dynamic_cast<PlaceholderDetectorPane*>(form->Detectors());
+    }
+    PlaceholderAlertPane* alerts() const {
+        return dynamic_cast<PlaceholderAlertPane*>(form->Alerts());
+    }
+    QAction* action(const char* name) const { return form->Actions()[name]; }
+    QStringList boxTexts() const {
+        QStringList texts;
+        for (const auto& shown : box->Seen())
+            texts << shown.caption + "|" + shown.text;
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    ScopedScriptedBox box;
+    std::shared_ptr<FakeRights> rights = std::make_shared<FakeRights>();
+    std::shared_ptr<FakeCommands> commands = std::make_shared<FakeCommands>();
+    QStringList started;
+    QList<QUrl> opened;
+    QStringList tips;
+    bool tipDontRemind = false;
+    bool setupToolOpen = false;
+    int saveQuestions = 0;
+    bool saveDontAsk = false;
+    TFrmCloseQuery::Choice saveChoice = TFrmCloseQuery::Choice::Cancel;
+    bool createChildren = true;
+    std::unique_ptr<TMainForm> form;
+};
+
+// One menu as text: captions, "-" for separators, "~" before hidden entries, submenus as
+// "caption{...}".
+QString Describe(const QMenu* menu) {
+    QStringList parts;
+    for (const QAction* a : menu->actions()) {
+        QString text = a->isSeparator() ? QStringLiteral("-") : a->text();
+        if (a->menu())
+            text += "{" + Describe(a->menu()) + "}";
+        parts << (a->isVisible() ? text : "~" + text);
+    }
+    return parts.join(",");
+}
+
+TEST_F(MainFormTest, MenusHoldTheirEntriesInOrder) {
+    Make();
+    const std::pair<const char*, const char*> expected[] = {
+        {"文件(&F)", "参数设置(&S),自定义窗口设置(&C),-,~审计管理(&S),~-,退出(&X)"},
+        {"视图(&V)",
+         "详细信息...,-,事件过滤{忽略事件,忽略源和事件,忽略目的和事件,忽略源,忽略目的,"
+         "忽略源到目的的事件},编辑事件过滤器...,-,锁定画面,展开所有节点,收缩所有节点,-,"
+         "转换IP{只使用IP显示,使用机器名转换IP,使用地址簿转换IP,-,清空IP机器名(域名)列表},-,"
+         "清除当前日志,-,显示/隐藏探测器信息窗口,显示/隐藏日志信息窗口"},
+        {"网络(&N)",
+         "重新连接网络,断开连接,-,刷新探测器信息,-,启动探测器,停止探测器运行,刷新探测器端缓存,-,"
+         "参数设置...,规则编辑...,恢复到上次规则升级,-,同步探测器端日志信息,-,"
+         "重新启动探测器所在服务器,关闭探测器所在服务器,-,激活探测器...,删除未使用探测器,"
+         "探测器升级...,-,TCP SESSION 记录 ...,清除TCP SESSION 记录"},
+        {"规则库(&R)", "规则库...(&R),-,在线升级...(&U),自动升级设置...(&E),-,"
+                       "获得当前控制台的规则库版本(&V)"},
+        {"日志分析(&A)", "日志分析(&A)"},
+        {"工具(&T)", "ARP查询(&Q),Ping(&P)"},
+        {"窗口(&W)", "对齐(&D),平铺(&P),~最小化(&M)"},
+        {"帮助(&H)", "帮助(&H),-,澄岩数码主页,岚镜产品主页,岚镜产品升级,-,关于(&A)"},
+    };
+    const QList<QAction*> tops = form->menuBar()->actions();
+    ASSERT_EQ(tops.size(), qsizetype(std::size(expected)));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(tops[i]->text(), QString::fromUtf8(expected[i].first));
+        EXPECT_EQ(Describe(tops[i]->menu()), QString::fromUtf8(expected[i].second))
+            << expected[i].first;
+    }
+    const QMenu* filter = form->findChild<QMenu*>("MenuEventFilter");
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->menuAction()->statusTip(), QStringLiteral("忽略所有发生的该事件"));
+    EXPECT_EQ(form->findChild<QMenu*>("MenuConvertIP")->menuAction()->statusTip(),
+              QStringLiteral("解析IP到机器名或域名的对应关系"));
+}
+
+TEST_F(MainFormTest, ToolBarHoldsItsButtonsInOrder) {
+    Make();
+    auto* bar = form->findChild<QToolBar*>("ToolBar1");
+    ASSERT_NE(bar, nullptr);
+    QStringList names;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            names << "-";
+        else if (QWidget* w = bar->widgetForAction(a);
+                 w && !a->objectName().startsWith("Act") && !a->objectName().startsWith("act"))
+            names << w->objectName();
+        else
+            names << a->objectName();
+    }
+    EXPECT_EQ(names.join(","), "ActRestartnetwork,ActDisconnect,-,ActLogAlyzer,-,ActArp,-,"
+                               "ActDuiQi,ActPingPu,-,ActCustomWin,-,actAgent,actAlertMsg,-,"
+                               "ToolButton18,-,ActHelp");
+    QToolButton* session = form->SessionButton();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->toolTip(), QStringLiteral("显示当前的TCP SESSION 信息"));
+    session->click();
+    EXPECT_EQ(started, QStringList{"sv.exe"});
+}
+
+TEST_F(MainFormTest, ActionsCarryCaptionCategoryAndShortcut) {
+    Make();
+    struct Row {
+        const char* name;
+        const char* caption;
+        const char* category;
+        const char* keys;
+    };
+    const Row rows[] = {
+        {"ActStartAgent", "启动探测器", "AgentState", "Ctrl+S"},
+        {"ActFlashAgentInfo", "刷新探测器信息", "AgentState", "F5"},
+        {"ActDeleteAgent", "删除未使用探测器", "AgentState", "Del"},
+        {"ActHelp", "帮助(&H)", "other", ""},
+        {"actAlertMsg", "显示/隐藏日志信息窗口", "Displayfrm", ""},
+        {"ActClearAllLog", "清除当前日志", "Displayfrm", "Ctrl+C"},
+        {"ActCollapseAll", "收缩所有节点", "", "Ctrl+P"},
+        {"ActDuiQi", "对齐(&D)", "", ""},
+    };
+    for (const Row& r : rows) {
+        QAction* a = action(r.name);
+        ASSERT_NE(a, nullptr) << r.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(r.caption)) << r.name;
+        EXPECT_EQ(a->property("category").toString(), QString::fromUtf8(r.category)) << r.name;
+        EXPECT_EQ(a->shortcut().toString(), QString::fromLatin1(r.keys)) << r.name;
+    }
+    EXPECT_FALSE(action("ActDirectRunCmd")->isVisible());
+    EXPECT_TRUE(action("ActGetMacName")->isChecked());
+    EXPECT_EQ(action("ActOnline")->statusTip(), QStringLiteral("在线升级..."));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("岚镜中央控制台"));
+    EXPECT_EQ(form->findChild<TElSideBar*>("ElSideBar1")->width(), 81);
+}
+
+// The link up or down, a detector selected or not, an alert row selected or not.
+TEST_F(MainFormTest, IdleStateFollowsLinkAndSelections) {
+    Make();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    detectors()->AddDetector({"10.0.0.1", 1, 7});
+    alerts()->OnAlert({0x0100000A, 1, "body"});
+
+    struct Case {
+        bool linked;
+        bool detectorSelected;
+        bool alertSelected;
+    };
+    const Case cases[] = {
+        {false, true, false}, {false, false, true}, {true, true, true}, {true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.linked << c.detectorSelected << c.alertSelected);
+        if (c.linked) {
+            form->Link().SetService("127.0.0.1", server.serverPort());
+            ASSERT_TRUE(form->Link().ConnectLink());
+            ASSERT_TRUE(form->Link().IsConnected());
+        } else {
+            form->Link().Disconnect();
+        }
+        detectors()->SelectRow(c.detectorSelected ? 0 : -1);
+        alerts()->Tree()->setCurrentItem(c.alertSelected ? alerts()->Tree()->topLevelItem(0)
+                                                         : nullptr);
+        form->UpdateIdleState();
+
+        for (const char* name : DetectorCommandNames())
+            EXPECT_EQ(action(name)->isEnabled(), c.linked && c.detectorSelected) << name;
+        EXPECT_EQ(action("ActRestartnetwork")->isEnabled(), !c.linked);
+        EXPECT_EQ(action("ActDisconnect")->isEnabled(), c.linked);
+        EXPECT_EQ(action("ActAddAgent")->isEnabled(), c.linked);
+        EXPECT_EQ(action("actDetailMsg")->isEnabled(), c.alertSelected);
+        for (const char* name : EventFilterCommandNames())
+            EXPECT_EQ(action(name)->isEnabled(), c.alertSelected) << name;
+    }
+    form->Link().Disconnect();
+}
+
+TEST_F(MainFormTest, IdleStateFillsStatusAndChecksVisibleWindows) {
+    Make();
+    form->UpdateIdleState();
+    EXPECT_EQ(form->StatusText(0), QStringLiteral("就绪"));
+    EXPECT_TRUE(action("actAgent")->isChecked());
+    EXPECT_TRUE(action("actAlertMsg")->isChecked());
+
+    form->ShowStatusText("连接TOI失败");
+    SendWindowMessage(form.get(), WM_HIDE_CHILD, {}, 0);
+    form->UpdateIdleState();
+    EXPECT_EQ(form->StatusText(0), QStringLiteral("连接TOI失败"));
+    EXPECT_TRUE(form->AlertWindow()->isHidden());
+    EXPECT_FALSE(form->DetectorWindow()->isHidden());
+    EXPECT_FALSE(action("actAlertMsg")->isChecked());
+    EXPECT_TRUE(action("actAgent")->isChecked());
+}
+
+TEST_F(MainFormTest, HideChildHidesTheNamedWindowAndShowCommandBringsItBack) {
+    Make();
+    SendWindowMessage(form.get(), WM_HIDE_CHILD, {}, 1);
+    EXPECT_TRUE(form->DetectorWindow()->isHidden());
+    EXPECT_FALSE(form->AlertWindow()->isHidden());
+    action("actAgent")->trigger();
+    EXPECT_FALSE(form->DetectorWindow()->isHidden());
+
+    // The child's own close button only hides it, through the same message.
+    form->AlertWindow()->close();
+    QCoreApplication::processEvents();
+    ASSERT_NE(form->AlertWindow(), nullptr);
+    EXPECT_TRUE(form->AlertWindow()->isHidden());
+}
+
+TEST(ChildLayoutRule, QuarterHeightSplit) {
+    struct Case {
+        QSize client;
+        QRect alert;
+        QRect detector;
+    };
+    const Case cases[] = {
+        {{1000, 800}, {0, 0, 914, 600}, {0, 600, 914, 150}},
+        {{1001, 803}, {0, 0, 915, 600}, {0, 600, 915, 150}},
+        {{640, 402}, {0, 0, 554, 300}, {0, 300, 554, 50}},
+    };
+    for (const Case& c : cases) {
+        const ChildLayout layout = ChildLayout::Compute(c.client, 81);
+        EXPECT_EQ(layout.alert, c.alert) << c.client.width() << "x" << c.client.height();
+        EXPECT_EQ(layout.detector, c.detector) << c.client.width() << "x" << c.client.height();
+    }
+}
+
+TEST_F(MainFormTest, TileLaysChildrenOutAgainAfterResize) {
+    Make();
+    for (QSize size : {QSize(1000, 800), QSize(1280, 600)}) {
+        form->resize(size);
+        form->DetectorWindow()->setGeometry(5, 5, 100, 100);
+        action("ActPingPu")->trigger();
+        const QSize client(size.width(), size.height() - form->menuBar()->height());
+        const ChildLayout want = ChildLayout::Compute(client, 81);
+        EXPECT_EQ(form->AlertWindow()->geometry(), want.alert);
+        EXPECT_EQ(form->DetectorWindow()->geometry(), want.detector);
+    }
+}
+
+// Every path of the close query, and what the close steps leave on disk.
+TEST_F(MainFormTest, CloseQueryPaths) {
+    struct Case {
+        const char* what;
+        bool deny = false;
+        bool setupOpen = false;
+        int detectorCount = 0;
+        bool askFlag = true;
+        TFrmCloseQuery::Choice choice = TFrmCloseQuery::Choice::Cancel;
+        bool dontAsk = false;
+        MessageBox::Answer yesNo = MessageBox::Answer::Yes;
+        // expectations
+        bool closes;
+        int saveQuestions;
+        const char* boxText; // "" for no box
+        bool savesDetectors = false;
+    };
+    const char* question =
+        "确定退出控制台吗？\r\n退出控制台后所有的日志仍然在后台记录，日志数据不会丢失";
+    using C = TFrmCloseQuery::Choice;
+    const Case cases[] = {
+        {"empty table, yes", false, false, 0, true, C::Cancel, false, MessageBox::Answer::Yes, true,
+         0, question},
+        {"empty table, no", false, false, 0, true, C::Cancel, false, MessageBox::Answer::No, false,
+         0, question},
+        {"no right", true, false, 2, true, C::Save, false, MessageBox::Answer::Yes, false, 0,
+         "没有关闭控制台的权限"},
+        {"set-up tool open", false, true, 2, true, C::Save, false, MessageBox::Answer::Yes, false,
+         0, "请关闭参数设置界面"},
+        {"cancel", false, false, 2, true, C::Cancel, false, MessageBox::Answer::Yes, false, 1, ""},
+        {"save, ask no more", false, false, 2, true, C::Save, true, MessageBox::Answer::Yes, true,
+         1, "", true},
+        {"do not save", false, false, 2, true, C::DontSave, false, MessageBox::Answer::Yes, true, 1,
+         ""},
+        {"question switched off", false, false, 2, false, C::Save, false, MessageBox::Answer::Yes,
+         true, 0, question},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rights->denied = c.deny ? QSet<QString>{"关闭控制台"} : QSet<QString>{};
+        setupToolOpen = c.setupOpen;
+        saveChoice = c.choice;
+        saveDontAsk = c.dontAsk;
+        saveQuestions = 0;
+        QFile::remove(dir.filePath("etc/console.conf"));
+        Make();
+        for (int i = 0; i < c.detectorCount; ++i)
+            detectors()->AddDetector({QString("10.0.0.%1").arg(i + 1), 1, 7});
+        form->Settings().bisquerywinshowonexit = c.askFlag;
+        if (c.yesNo == MessageBox::Answer::No)
+            box->QueueAnswer(c.yesNo);
+
+        EXPECT_EQ(form->close(), c.closes);
+        EXPECT_EQ(saveQuestions, c.saveQuestions);
+        const QStringList shown = boxTexts();
+        if (*c.boxText) {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0], QStringLiteral("信息|") + QString::fromUtf8(c.boxText));
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(";").toStdString();
+        }
+        QFile conf(dir.filePath("etc/console.conf"));
+        EXPECT_EQ(conf.exists(), c.closes);
+        if (c.closes) {
+            ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+            const QString text = QStringDecoder(QStringDecoder::Utf16LE).decode(conf.readAll());
+            EXPECT_EQ(text.contains("<agentitem agentitemip=\"10.0.0.2\""), c.savesDetectors);
+            EXPECT_EQ(text.contains("<bisquerywinshowonexit value=\"0\""), c.dontAsk || !c.askFlag);
+            EXPECT_TRUE(QDir(dir.filePath("log")).exists());
+            const QTreeWidgetItem* top = detectors()->SystemLogView()->topLevelItem(0);
+            ASSERT_NE(top, nullptr);
+            EXPECT_EQ(top->text(1), QStringLiteral("控制台退出运行"));
+        }
+    }
+}
+
+TEST_F(MainFormTest, RightsGateTheirCommands) {
+    struct Case {
+        const char* action;
+        const char* right;
+        const char* effect; // companion program or command name
+    };
+    const Case cases[] = {
+        {"ActLogAlyzer", "启动日志分析", "Tallyglass.exe"},
+        {"ActOnline", "启动在线升级", "rulepull.exe"},
+        {"ActStartAgent", "启动探测器", "ActStartAgent"},
+        {"ActStopAgent", "停止探测器", "ActStopAgent"},
+        {"ActLocalRuleEdit", "启动规则编辑", "ActLocalRuleEdit"},
+    };
+    Make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString right = QString::fromUtf8(c.right);
+        for (bool granted : {false, true}) {
+            rights->denied = granted ? QSet<QString>{} : QSet<QString>{right};
+            started.clear();
+            commands->ran.clear();
+            box->Clear();
+            action(c.action)->setEnabled(true);
+            action(c.action)->trigger();
+            const QStringList effects = started + commands->ran;
+            if (granted) {
+                EXPECT_EQ(effects, QStringList{QString::fromUtf8(c.effect)});
+                EXPECT_TRUE(box->Seen().empty());
+            } else {
+                EXPECT_TRUE(effects.isEmpty());
+                ASSERT_EQ(box->Seen().size(), 1u);
+                EXPECT_EQ(box->Seen()[0].caption, QStringLiteral("信息"));
+                EXPECT_EQ(box->Seen()[0].text, "没有" + right + "的权限");
+            }
+        }
+    }
+}
+
+QByteArray AlertLimitsRecord(quint32 groups, quint32 alerts, quint32 clockSync) {
+    QByteArray record(88, '\0');
+    qToLittleEndian(groups, record.data() + 76);
+    qToLittleEndian(alerts, record.data() + 80);
+    qToLittleEndian(clockSync, record.data() + 84);
+    return record;
+}
+
+TEST_F(MainFormTest, CopyDataRecordsChangeSettings) {
+    Make();
+    form->OnCopyData(1, AlertLimitsRecord(3, 200, 1));
+    EXPECT_EQ(form->Settings().alertmsggroupcount, 5);
+    EXPECT_EQ(form->Settings().alertmsgcount, 200);
+    EXPECT_TRUE(form->Settings().agentclocksync);
+    EXPECT_EQ(alerts()->GroupCount(), 5);
+    EXPECT_EQ(alerts()->AlertCount(), 200);
+
+    form->OnCopyData(1, AlertLimitsRecord(40, 2, 0).left(80)); // too short: ignored
+    EXPECT_EQ(form->Settings().alertmsggroupcount, 5);
+
+    form->OnCopyData(2, QByteArray("10.1.2.3\0tail", 13));
+    EXPECT_EQ(form->Link().BindAddress(), 0x0A010203u);
+    form->OnCopyData(2, "10.1.2.300");
+    EXPECT_EQ(form->Link().BindAddress(), 0x0A010203u);
+
+    // Without a log store, kinds 0 and 3 change nothing.
+    form->OnCopyData(0, {});
+    form->OnCopyData(3, {});
+    EXPECT_TRUE(box->Seen().empty());
+    EXPECT_FALSE(form->HasLogStore());
+}
+
+TEST_F(MainFormTest, CopyDataReopensTheLogStore) {
+    int opens = 0;
+    bool failNext = false;
+    Make([&](ShellSeams& s) {
+        s.openLogStore = [&](const QString&) -> std::unique_ptr<SystemLogStore> {
+            ++opens;
+            if (failNext)
+                return nullptr;
+            return std::make_unique<FakeStore>();
+        };
+    });
+    ASSERT_TRUE(form->HasLogStore());
+    form->OnCopyData(3, {});
+    EXPECT_EQ(opens, 2);
+    EXPECT_TRUE(form->HasLogStore());
+    failNext = true;
+    form->OnCopyData(3, {});
+    EXPECT_FALSE(form->HasLogStore());
+    EXPECT_EQ(boxTexts(), QStringList{"入侵侦测系统|初使化系统数据库失败，停止记录系统日志"});
+    form->OnCopyData(3, {}); // no store any more: nothing
+    EXPECT_EQ(opens, 3);
+}
+
+TEST_F(MainFormTest, WindowMessagesOfTheFrame) {
+    Make();
+    SendWindowMessage(form.get(), WM_CREATE_PROGRESS);
+    ASSERT_NE(form->ProgressBar(), nullptr);
+    EXPECT_EQ(form->ProgressBar()->parentWidget(), static_cast<QWidget*>(form->StatusPanel(1)));
+    EXPECT_EQ(form->ProgressBar()->maximum(), 100);
+
+    SendWindowMessage(form.get(), WM_INFO_OPENSTATE, {}, 1);
+    EXPECT_TRUE(form->IsWaitingBoxOpen());
+    SendWindowMessage(form.get(), WM_INFO_OPENSTATE, {}, 0);
+    EXPECT_FALSE(form->IsWaitingBoxOpen());
+
+    form->Link().transferBusy = true;
+    SendWindowMessage(form.get(), WM_INFO_CLOSED);
+    EXPECT_FALSE(form->Link().transferBusy);
+
+    const std::pair<int, int> blink[] = {{1024, 9}, {3, 9}, {2, 11}, {0, 11}};
+    for (auto [step, image] : blink) {
+        SendWindowMessage(form.get(), WM_SESSION_BLINK, {}, step);
+        EXPECT_EQ(form->SessionImage(), image) << step;
+    }
+
+    for (int n : {1126, 1153, 1158, 1129})
+        SendWindowMessage(form.get(), n, {0x0A000001, 1, 7});
+    EXPECT_EQ(commands->messages, (QList<int>{1126, 1153, 1158}));
+}
+
+TEST_F(MainFormTest, SystemLogGoesToStoreAndOnTopOfTheView) {
+    auto store = std::make_unique<FakeStore>();
+    auto written = store->written;
+    auto handed = std::make_shared<std::unique_ptr<SystemLogStore>>(std::move(store));
+    Make([handed](ShellSeams& s) {
+        s.openLogStore = [handed](const QString&) { return std::move(*handed); };
+    });
+    form->WriteSystemLog(1, "first");
+    form->WriteSystemLog(2, "重新连接网络");
+    ASSERT_EQ(written->size(), 2);
+    const SysLogEntry& e = written->at(1);
+    EXPECT_EQ(e.danger, 2);
+    EXPECT_EQ(e.source, QStringLiteral("中央控制台"));
+    EXPECT_EQ(e.user, QStringLiteral("operator1"));
+    EXPECT_EQ(e.message, QStringLiteral("重新连接网络"));
+    const QTreeWidgetItem* top = detectors()->SystemLogView()->topLevelItem(0);
+    EXPECT_EQ(top->text(1), QStringLiteral("重新连接网络"));
+    EXPECT_EQ(top->text(2), QStringLiteral("中央控制台"));
+    EXPECT_TRUE(QDateTime::fromString(top->text(0), "yyyy-M-d H:mm:ss").isValid());
+    EXPECT_EQ(detectors()->SystemLogView()->topLevelItem(1)->text(1), "first");
+}
+
+TEST_F(MainFormTest, TimerBroadcastsTheInformationRequest) {
+    Make();
+    auto* timer = form->findChild<QTimer*>("Timer1");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 300000);
+    EXPECT_TRUE(timer->isActive());
+
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    form->Link().SetService("127.0.0.1", server.serverPort());
+    ASSERT_TRUE(form->Link().ConnectLink());
+    ASSERT_TRUE(test::WaitFor([&] { return server.hasPendingConnections(); }));
+    QTcpSocket* peer = server.nextPendingConnection();
+    form->Timer1Timer();
+    QByteArray got;
+    ASSERT_TRUE(test::WaitFor([&] {
+        got += peer->readAll();
+        return got.contains("\r\n\r\n");
+    }));
+    EXPECT_TRUE(got.contains("type:3855\r\n")) << got.constData();
+    EXPECT_TRUE(got.contains("dip:4294967294\r\n")) << got.constData();
+    EXPECT_TRUE(got.contains("dobj:10\r\n")) << got.constData();
+    form->Link().Disconnect();
+}
+
+TEST_F(MainFormTest, SideBarItemsSwitchViewsAndShowTipsOnce) {
+    Make();
+    TElSideBar* bar = form->SideBar();
+    ASSERT_EQ(bar->SectionCount(), 6);
+
+    bar->ChooseItem(0, 1); // system log page
+    EXPECT_EQ(detectors()->Page(), 3);
+    EXPECT_EQ(bar->SelectedItem(), 1);
+    bar->ChooseItem(4, 7); // IPv6 traffic
+    EXPECT_EQ(detectors()->Page(), 11);
+    bar->ChooseItem(1, 1); // technique
+    EXPECT_EQ(alerts()->Grouping(), 7);
+
+    bar->ChooseItem(5, 0); // address book: does not stay selected
+    EXPECT_EQ(bar->SelectedItem(), -1);
+    EXPECT_EQ(commands->ran, QStringList{"AddressBookEdit"});
+
+    commands->ran.clear();
+    tipDontRemind = true;
+    bar->ChooseItem(2, 5); // custom
+    bar->ChooseItem(2, 5);
+    EXPECT_EQ(alerts()->Grouping(), 10);
+    EXPECT_EQ(tips.size(), 1);
+    EXPECT_FALSE(form->Settings().bistipscustomalertinfo);
+    EXPECT_EQ(commands->ran, (QStringList{"ActCustomWin", "ActCustomWin"}));
+
+    tipDontRemind = false;
+    bar->ChooseItem(3, 1); // intranet attack source
+    bar->ChooseItem(3, 0);
+    EXPECT_EQ(alerts()->Grouping(), 11);
+    EXPECT_EQ(tips.size(), 3);
+    EXPECT_TRUE(form->Settings().bistipslanalertinfo);
+}
+
+// Once on screen: child windows, the settings file, the rule reminder, the registration.
+TEST_F(MainFormTest, DeferredStartRestoresSettingsAndRegisters) {
+    QDir(dir.path()).mkpath("template");
+    WriteUtf16("template/default.template",
+               "<?xml version='1.0' encoding='UTF-16'?>\r\n<root>\r\n<rulever value=\"1\" />\r\n"
+               "<lastupdate value=\"" +
+                   FormatConsoleDateTime(QDateTime::currentDateTime().addDays(-31)) +
+                   "\" />\r\n</root>");
+    WriteUtf16("etc/console.conf",
+               "<?xml version='1.0' encoding='UTF-16'?>\r\n<root>\r\n"
+               "<enabledaddrbook value=\"2\" />\r\n<alertgroupstate value=\"5\" />\r\n"
+               "<agentitem agentitemip=\"10.0.0.9\" agentitemtype=\"1\" agentitemos=\"7\" />\r\n"
+               "</root>");
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    createChildren = false;
+    Make();
+    form->SetServicePort(server.serverPort());
+    tipDontRemind = true;
+    PostWindowMessage(form.get(), WM_DEFERRED_START);
+    ASSERT_TRUE(test::WaitFor([&] { return form->HasDetectorWindow(); }));
+
+    EXPECT_EQ(detectors()->Detectors().size(), 1);
+    EXPECT_EQ(alerts()->Grouping(), 5);
+    EXPECT_TRUE(action("ActOPXBook")->isChecked());
+    EXPECT_EQ(alerts()->AddressDisplay(), 2);
+    EXPECT_EQ(tips, QStringList{RuleAgeTip::Text()});
+    EXPECT_FALSE(form->Settings().bistipsruleexpire);
+    EXPECT_EQ(detectors()->SystemLogView()->topLevelItem(0)->text(1), "控制台启动运行");
+    for (const char* name : DetectorCommandNames())
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+
+    // The registration goes out on the connection made last.
+    QByteArray got;
+    QList<QTcpSocket*> peers;
+    EXPECT_TRUE(test::WaitFor([&] {
+        while (server.hasPendingConnections())
+            peers << server.nextPendingConnection();
+        for (QTcpSocket* peer : peers)
+            got += peer->readAll();
+        return got.contains("type:8\r\n");
+    })) << got.constData();
+    form->Link().Disconnect();
+}
+
+TEST_F(MainFormTest, HelpMenuPagesAndAddressDisplay) {
+    Make();
+    for (const char* name : {"MenuMakerHome", "MenuProductHome", "MenuProductUpdate"})
+        form->findChild<QAction*>(name)->trigger();
+    ASSERT_EQ(opened.size(), 3);
+    for (const QUrl& url : opened)
+        EXPECT_EQ(url.scheme(), "https") << url.toString().toStdString();
+
+    action("ActOPXBook")->trigger();
+    EXPECT_EQ(form->Settings().enabledaddrbook, 2);
+    EXPECT_EQ(alerts()->AddressDisplay(), 2);
+    EXPECT_FALSE(action("ActGetMacName")->isChecked());
+
+    action("actLockFrm")->trigger();
+    EXPECT_TRUE(alerts()->IsFrozen());
+    EXPECT_TRUE(action("actLockFrm")->isChecked());
+
+    alerts()->OnAlert({0x0100000A, 1, "x"});
+    box->QueueAnswer(MessageBox::Answer::No);
+    action("actLockFrm")->trigger();
+    alerts()->OnAlert({0x0100000A, 1, "x"});
+    action("ActClearAllLog")->trigger();
+    EXPECT_EQ(alerts()->Tree()->topLevelItemCount(), 1);
+    action("ActClearAllLog")->trigger();
+    EXPECT_EQ(alerts()->Tree()->topLevelItemCount(), 0);
+    ASSERT_EQ(box->Seen().size(), 2u);
+    EXPECT_EQ(box->Seen()[0].buttons, MessageBox::Yes | MessageBox::No);
+}
+
+} // namespace
