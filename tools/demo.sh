@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Lays out a demo installation under build/demo, starts the message service, a mixed detector
+# fleet and the console. Without a display everything runs under Xvfb and screenshots are
+# saved every 10 seconds. Ctrl+C stops it all.
+set -euo pipefail
+ROOT="$1"
+BUILD="$2"
+BIN="$BUILD/bin"
+DEMO="$BUILD/demo"
+CONSOLE_PORT="${LARKSPUR_DEMO_PORT:-50002}"
+DETECTOR_PORT=$((CONSOLE_PORT + 1))
+
+rm -rf "$DEMO"
+mkdir -p "$DEMO"/{etc,log,template,help,bin,screenshots,sandbox}
+cp -r "$ROOT"/share/etc/. "$DEMO/etc/"
+cp "$ROOT/share/template/default.template" "$DEMO/template/"
+[[ -d "$ROOT/share/help" ]] && cp -r "$ROOT/share/help/." "$DEMO/help/"
+for tool in toi-service detector-sim copydata-send; do
+  [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
+done
+
+PIDS=()
+cleanup() {
+  trap - INT TERM EXIT
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill -TERM "${PIDS[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  echo "demo stopped; logs in $DEMO"
+}
+trap cleanup INT TERM EXIT
+
+HEADLESS=0
+if [[ -z "${DISPLAY:-}" ]]; then
+  HEADLESS=1
+  export DISPLAY=:${LARKSPUR_DEMO_DISPLAY:-87}
+  Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >"$DEMO/xvfb.log" 2>&1 &
+  PIDS+=($!)
+  sleep 1
+fi
+
+"$BIN/toi-service" --console-port "$CONSOLE_PORT" --detector-port "$DETECTOR_PORT" \
+  >"$DEMO/toi-service.log" 2>&1 &
+PIDS+=($!)
+sleep 0.5
+
+"$BIN/detector-sim" --port "$DETECTOR_PORT" --master 127.0.0.1 --seed 7 \
+  --rules "$DEMO/template/default.template" --sandbox "$DEMO/sandbox" --alert-rate 0.5 \
+  --detector 10.10.0.11,1,7 --detector 10.10.0.12,1,7 --detector 10.10.0.13,1,3 \
+  --detector 10.10.0.14,1,3 --detector 10.10.0.15,1,6 --detector 10.10.0.21,4,7 \
+  --detector 10.10.0.22,4,3 --detector 10.10.0.31,16,3 \
+  >"$DEMO/detector-sim.log" 2>&1 &
+PIDS+=($!)
+
+QT_QPA_PLATFORM=xcb "$BIN/larkspur-console" --app-path "$DEMO" --toi-port "$CONSOLE_PORT" \
+  >"$DEMO/console.log" 2>&1 &
+CONSOLE=$!
+PIDS+=($CONSOLE)
+
+if ((HEADLESS)); then
+  "$BIN/screen-grab" "$DEMO/screenshots" --every 10 >"$DEMO/screen-grab.log" 2>&1 &
+  PIDS+=($!)
+  echo "running headless under Xvfb: screenshots every 10 s in $DEMO/screenshots (latest.png)"
+fi
+echo "console, service (port $CONSOLE_PORT) and 8 detectors running; Ctrl+C stops them"
+wait "$CONSOLE" || true

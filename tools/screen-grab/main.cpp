@@ -1,0 +1,42 @@
+// Saves a picture of the whole X screen every few seconds, for the demo run without a display:
+//   screen-grab DIR [--every SECONDS] [--count N]
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QCommandLineParser args;
+    args.setApplicationDescription("Saves screenshots of the whole screen into DIR.");
+    args.addHelpOption();
+    args.addPositionalArgument("DIR", "folder for the PNG files");
+    args.addOption({"every", "seconds between pictures (default 10)", "SECONDS", "10"});
+    args.addOption({"count", "stop after N pictures (default: never)", "N", "0"});
+    args.process(app);
+    if (args.positionalArguments().size() != 1)
+        args.showHelp(2);
+    const QString dir = args.positionalArguments().first();
+    QDir().mkpath(dir);
+    const int every = std::max(1, args.value("every").toInt());
+    const int count = args.value("count").toInt();
+    int taken = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QString name = QStringLiteral("%1/screen-%2.png")
+                                 .arg(dir, QDateTime::currentDateTime().toString("HHmmss"));
+        screen->grabWindow(0).save(name);
+        QFile::remove(dir + "/latest.png");
+        QFile::copy(name, dir + "/latest.png");
+        if (count > 0 && ++taken >= count)
+            app.quit();
+    });
+    timer.start(every * 1000);
+    return app.exec();
+}
