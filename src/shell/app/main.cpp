@@ -11,6 +11,7 @@
 #include "shell/TMainForm.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCommandLineParser>
 #include <QPointer>
 #include <cstdio>
@@ -135,6 +136,9 @@ int main(int argc, char* argv[]) {
                          &lk::TMainForm::RaiseWindow);
         QObject::connect(&instance, &lk::SingleInstance::copyDataReceived, &form,
                          &lk::TMainForm::OnCopyData);
+        // Fill the screen even where no window manager maximises (a bare X server).
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            form.setGeometry(screen->availableGeometry());
         form.showMaximized();
         if (splash)
             splash->raise();
