@@ -1,5 +1,6 @@
 #include "shell/TFrmAbout.h"
 
+#include "platform/PhysicalMemory.h"
 #include "shell/TFrmStart.h"
 
 #include <QDir>
@@ -21,6 +22,9 @@ SystemFacts SystemFacts::Gather() {
     facts.operatingSystem = QSysInfo::prettyProductName() + QStringLiteral(" (") +
                             QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion() +
                             QLatin1Char(')');
+    const PhysicalMemory memory = PhysicalMemory::Read();
+    facts.totalMemoryKB = memory.totalKB;
+    facts.freeMemoryKB = memory.freeKB;
     return facts;
 }
 

@@ -13,7 +13,7 @@ struct SystemFacts {
     qint64 totalMemoryKB = -1;
     qint64 freeMemoryKB = -1;
 
-    // Names from Qt; the memory figures stay unknown (no portable source in Qt).
+    // Names from Qt, memory from the platform layer.
     static SystemFacts Gather();
 };
 
