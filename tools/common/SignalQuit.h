@@ -2,8 +2,7 @@
 
 namespace lk::tools {
 
-// Ends the application's event loop on SIGINT and SIGTERM (through a self-pipe, so the
-// handler itself only writes one byte).
+// Ends the application's event loop on SIGINT and SIGTERM.
 void QuitOnTerminationSignals();
 
 } // namespace lk::tools
