@@ -3,20 +3,20 @@
 #include "public/ConsoleDateTime.h"
 #include "public/TextUtil.h"
 #include "public/TxXML.h"
+#include "public/WebAddresses.h"
 
 #include <QFile>
 
 namespace lk {
 
 namespace {
-constexpr const char* kUpdateSite = "https://update.example.com/larkspur";
 constexpr int kHeaderBytes = 2048; // the header elements stand at the start of the file
 } // namespace
 
 QString RuleAgeTip::Text() {
     return QStringLiteral("您的规则库已经超过30天没有升级.新的规则库能够及时的帮助您侦测到最新的网络攻击."
                           "请访问 %1 获得最新的升级文件")
-        .arg(QLatin1String(kUpdateSite));
+        .arg(QLatin1String(WebAddresses::kProductUpdate));
 }
 
 bool RuleAgeTip::IsDue(const QDateTime& lastUpdate, const QDateTime& now) {

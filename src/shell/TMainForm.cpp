@@ -26,7 +26,7 @@
 #include "shell/TFrmAbout.h"
 #include "shell/TFrmStart.h"
 #include "shell/TFrmTips.h"
-#include "shell/WebAddresses.h"
+#include "public/WebAddresses.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
