@@ -1,0 +1,50 @@
+#include "rules/files/RuleFileText.h"
+
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace lk::rulefile {
+
+QString Attribute(QStringView name, const QString& value) {
+    return QLatin1Char(' ') + name.toString() + QStringLiteral("=\"") + value + QLatin1Char('"');
+}
+
+QByteArray Attribute(const char* name, const QByteArray& value) {
+    return QByteArray(" ") + name + "=\"" + value + '"';
+}
+
+QString LeftChars(const QString& text, qsizetype maxChars) {
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype n = maxChars;
+    if (n > 0 && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+QString Utf16Declaration() {
+    return QStringLiteral("<?xml version='1.0' encoding='UTF-16'?>\r\n");
+}
+
+QByteArray Utf16FileBytes(const QString& text) {
+    QByteArray bytes;
+    bytes.resize(2 + text.size() * 2);
+    char* out = bytes.data();
+    out[0] = char(0xFF);
+    out[1] = char(0xFE);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), out + 2);
+    return bytes;
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace lk::rulefile
