@@ -13,11 +13,18 @@ DETECTOR_PORT=$((CONSOLE_PORT + 1))
 rm -rf "$DEMO"
 mkdir -p "$DEMO"/{etc,log,template,help,bin,screenshots,sandbox}
 cp -r "$ROOT"/share/etc/. "$DEMO/etc/"
-cp "$ROOT/share/template/default.template" "$DEMO/template/"
+cp "$ROOT/share/template/default.template" "$ROOT/share/template/alltemplate.xml" "$DEMO/template/"
 [[ -d "$ROOT/share/help" ]] && cp -r "$ROOT/share/help/." "$DEMO/help/"
-for tool in toi-service detector-sim copydata-send; do
+for tool in toi-service detector-sim copydata-send acctmgr liblogscribe.so; do
   [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
 done
+
+# The operator accounts: an administrator with a fresh random password, kept owner-only.
+"$BIN/acctmgr" --app-path "$DEMO" init
+DEMO_PASSWORD="$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | cut -c1-16)"
+(umask 077 && printf '%s\n' "$DEMO_PASSWORD" >"$DEMO/etc/demo-password")
+printf '%s\n' "$DEMO_PASSWORD" | "$BIN/acctmgr" --app-path "$DEMO" add admin --group 管理员 --authmode both
+echo "demo operator: admin / $DEMO_PASSWORD (also in $DEMO/etc/demo-password)"
 
 PIDS=()
 cleanup() {
@@ -50,8 +57,10 @@ sleep 0.5
   >"$DEMO/detector-sim.log" 2>&1 &
 PIDS+=($!)
 
+LOGIN=()
+((HEADLESS)) && LOGIN=(--login-user admin --password-file "$DEMO/etc/demo-password")
 QT_QPA_PLATFORM=xcb "$BIN/larkspur-console" --app-path "$DEMO" --toi-port "$CONSOLE_PORT" \
-  >"$DEMO/console.log" 2>&1 &
+  "${LOGIN[@]}" >"$DEMO/console.log" 2>&1 &
 CONSOLE=$!
 PIDS+=($CONSOLE)
 

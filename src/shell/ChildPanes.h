@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -66,6 +67,14 @@ public:
 
     virtual void OnAlert(const AlertMessage&) {}
     virtual void OnIntranetAlert(const AlertMessage&) {}
+
+    // Given once after creation: the frame's actions (for the context menu) and a writer of
+    // the frame's status panels.
+    virtual void AttachFrame(const MainActions& /*actions*/,
+                             std::function<void(int panel, const QString& text)> /*showStatus*/) {}
+    // A command of the frame that the alert window carries out itself (the ignore actions, the
+    // filter editor, the details); true when it did.
+    virtual bool RunCommand(const QString& /*name*/) { return false; }
 };
 
 } // namespace lk

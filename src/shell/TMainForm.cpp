@@ -365,6 +365,11 @@ void TMainForm::CreateChildWindows() {
         sub->installEventFilter(this);
         sub->show();
     }
+    alert_->AttachFrame(*actions_,
+                        [this](int panel, const QString& text) {
+                            if (panel >= 0 && panel < kStatusPanels)
+                                panels_[panel]->setText(text);
+                        });
     LayoutChildren();
     sideBar_->SelectSection(0);
     alert_->SetGrouping(0);
@@ -676,6 +681,8 @@ void TMainForm::ClearAllLog() {
 }
 
 void TMainForm::RunCommand(const QString& name) {
+    if (alert_ && alert_->RunCommand(name))
+        return;
     seams_.commands->Run(name);
 }
 

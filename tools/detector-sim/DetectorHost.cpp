@@ -2,6 +2,7 @@
 
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
+#include "messaging/StartTargets.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +13,6 @@
 namespace lk::tools {
 
 namespace {
-// Indexes into the catalog's detector program paths.
-enum ProgramPath { Quern = 0, Sievd = 1, Kindr = 2 };
-
 constexpr const char* kUnixRoots[] = {"/usr/local/corvane", "/firewall"};
 
 bool SafeComponent(const QString& c) {
@@ -31,27 +29,7 @@ bool DetectorHost::IsUnix(int platform) {
 }
 
 QByteArray DetectorHost::StartTarget(int platform, int objectType) {
-    using MessageCatalog::DetectorProgramPaths;
-    QByteArray target;
-    if (platform == 1 || platform == 6 || platform == 7) {
-        if (objectType == ObjType::NetworkDetector)
-            target = DetectorProgramPaths[Kindr];
-        else if (objectType == ObjType::FirewallAdapter)
-            target = DetectorProgramPaths[Quern];
-        else if (objectType == ObjType::Scanner)
-            target = DetectorProgramPaths[Sievd];
-    }
-    // Platform 1 falls under both rules; the Windows one is applied last.
-    if (platform == 1 || platform == 3) {
-        target.clear();
-        if (objectType == ObjType::NetworkDetector)
-            target = "SentryService";
-        else if (objectType == ObjType::FirewallAdapter)
-            target = "QUERN";
-        else if (objectType == ObjType::IntranetDetector)
-            target = "LANKINDR";
-    }
-    return target;
+    return lk::StartTarget(platform, objectType);
 }
 
 QString DetectorHost::RuleFolder(int platform) {

@@ -1,9 +1,20 @@
 // The console's entry point: start-up in its fixed order, then the main window's event loop.
+#include "accounts/TxAuditAPI.h"
+#include "alerts/AlertParts.h"
+#include "alerts/EventFilter.h"
+#include "alerts/TFrmAlertMsg.h"
+#include "detectors/DetectorWiring.h"
+#include "logging/SessionLogCommands.h"
+#include "logging/SessionLogParts.h"
+#include "logging/StartupLogStore.h"
+#include "logging/TThreadAppStart.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/AppPath.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "public/ConsoleDateTime.h"
+#include "rules/update/RuleCommands.h"
 #include "shell/QtMessageBox.h"
 #include "shell/RightsService.h"
 #include "shell/TFrmAbout.h"
@@ -95,11 +106,29 @@ int main(int argc, char* argv[]) {
     if (!instance.TryBecomePrimary())
         return 0;
 
-    // 4. The system log store. The log database writer is not part of this build yet, so the
-    // console runs without one (as after a failed open, without the message).
-    // 5. The operator rights and the login. Until the accounts are read every right is
-    // granted; --login-user/--password-file are accepted and checked once accounts exist.
-    auto rights = std::make_shared<lk::GrantAllRights>();
+    // 4. The system log store; without one the console runs on and records nothing.
+    auto systemLog = std::make_shared<lk::SysLogSwitch>();
+    lk::OpenSystemLogAtStart(*systemLog, appPath.Dir());
+
+    // 5. The operator accounts and the login: the dialog, or --login-user/--password-file
+    // through the same steps (a failure ends with 255 and the dialog's text on stderr).
+    const QString startRight = QStringLiteral("启动控制台");
+    auto rights = std::make_shared<lk::TxAuditAPI>(appPath.Dir());
+    rights->Load();
+    rights->SetLogHook([systemLog](const lk::LoginRecord& record) {
+        lk::SysLogEntry entry;
+        entry.danger = record.level;
+        entry.user = record.user;
+        entry.message = record.message;
+        systemLog->WriteAudit(entry);
+    });
+    if (options.loginUser.isEmpty()) {
+        rights->RequireLogin(startRight);
+    } else if (const std::optional<QString> failure = rights->LoginWithPasswordFile(
+                   startRight, options.loginUser, options.passwordFile)) {
+        std::fprintf(stderr, "%s\n", failure->toLocal8Bit().constData());
+        return 255;
+    }
 
     // 6. The splash picture.
     QPointer<lk::TFrmStart> splash = new lk::TFrmStart;
@@ -111,6 +140,7 @@ int main(int argc, char* argv[]) {
     // A plain kill still saves the console's state: the close steps run without questions.
     // A kill during start-up ends the process once the main window exists.
     lk::TMainForm* mainForm = nullptr;
+    lk::SysLogStartup startupReader; // the readers that fill the system log view
     bool terminated = false;
     lk::TerminationSignals termination;
     termination.Install();
@@ -125,7 +155,40 @@ int main(int argc, char* argv[]) {
     try {
         lk::ShellSeams seams;
         seams.rights = rights;
+        // The detector window and the detector commands (they reach the frame once it exists).
+        const auto detectors = lk::DetectorWiring::Install(seams);
+        // The alert window and the event filters it shares with the kept lists.
+        auto eventFilters = std::make_shared<lk::EventFilterList>();
+        seams.parts = std::make_shared<lk::AlertParts>(appPath.Dir(), eventFilters);
+        seams.makeAlertPane = [eventFilters] {
+            return new lk::TFrmAlertMsg(lk::AlertWindowSeams{eventFilters, {}});
+        };
+        // The system log database and the session log writer.
+        seams.openLogStore = [systemLog](const QString& dir) { return systemLog->OpenStore(dir); };
+        seams.startupWorker = [&startupReader, &mainForm, systemLog] {
+            const std::shared_ptr<lk::TxSysLog> writer = systemLog->Current();
+            if (!writer || !writer->Target() || !mainForm)
+                return;
+            const QPointer<lk::TMainForm> form = mainForm;
+            startupReader.Start(
+                *writer->Target(), form,
+                [form](const lk::SysLogRow& row) {
+                    if (form && form->Detectors())
+                        form->Detectors()->AddSystemLogOnTop(lk::FormatConsoleDateTime(row.logdate),
+                                                             row.msg, row.source);
+                },
+                [form] {
+                    if (form)
+                        form->WriteSystemLog(1, QStringLiteral("控制台启动运行"));
+                });
+        };
+        auto sessionLog = std::make_shared<lk::XmlSessionLog>();
+        seams.parts = std::make_shared<lk::SessionLogParts>(appPath.Dir(), seams.parts, sessionLog);
+        seams.commands = std::make_shared<lk::SessionLogCommands>(seams.commands, sessionLog);
+        seams.commands = std::make_shared<lk::RuleCommands>(
+            seams.commands, appPath.Dir(), [&mainForm] { return static_cast<QWidget*>(mainForm); });
         lk::TMainForm form(appPath.Dir(), std::move(seams));
+        detectors->Attach(form);
         mainForm = &form;
         if (terminated) {
             form.CloseWithoutQuestions();
@@ -143,6 +206,7 @@ int main(int argc, char* argv[]) {
         if (splash)
             splash->raise();
         QApplication::exec();
+        startupReader.WaitAll();
         mainForm = nullptr;
     } catch (...) {
     }

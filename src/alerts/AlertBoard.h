@@ -1,0 +1,120 @@
+#pragma once
+#include "alerts/AlertModes.h"
+#include "alerts/AlertRecord.h"
+#include "alerts/AlertTreeModel.h"
+#include "messaging/Reports.h"
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace lk {
+
+class EventFilterList;
+
+// The alert window's logic: the intake of decoded alerts, the groupings and their limits, the
+// lock, the kept rows of a rebuild and the stored bodies of the shown rows. The tree itself is
+// the model it fills; the window only shows that model.
+class AlertBoard : public QObject {
+    Q_OBJECT
+public:
+    // What the board reaches outside itself. Every member may stay empty.
+    struct Hooks {
+        std::function<void(const QString&)> statusText;     // the alert counters
+        std::function<void(const QString&)> captionChanged; // the window caption
+        std::function<void()> beep;                         // alerts with the beep bit
+        // Mode 10: whether a row meets the operator's custom condition (none: no row does).
+        std::function<bool(const tagCommonDrawData&)> customCondition;
+        // Mode 12: whether a source address (host byte order) lies in the address book (none:
+        // the book is empty).
+        std::function<bool(quint32 host)> inAddressBook;
+        // How an address is shown in the source and destination columns (none: dotted).
+        std::function<QString(const QString& dotted)> addressText;
+    };
+
+    static constexpr int kMinLimit = 5;
+
+    explicit AlertBoard(std::shared_ptr<const EventFilterList> filters, QObject* parent = nullptr);
+
+    Hooks& GetHooks() { return hooks_; }
+    AlertTreeModel& Model() { return model_; }
+    const AlertTreeModel& Model() const { return model_; }
+
+    // Records from the message handlers. A body that cannot be decoded, and anything that
+    // fails while the alert is shown, loses that one alert.
+    void OnAlert(const AlertMessage& alert);
+    void OnIntranetAlert(const AlertMessage& alert);
+    void AddAlert(const AlertRecord& record, const AlertOrigin& origin, QByteArrayView body);
+
+    int Mode() const { return mode_; }
+    void SetMode(int mode);
+    void Reset();
+    void SetLock(bool on);
+    bool IsLocked() const { return locked_; }
+    QString Caption() const { return caption_; }
+
+    // MaxGroups and MaxRows; values below 5 count as 5.
+    void SetLimits(int maxGroups, int maxRows);
+    int MaxGroups() const { return maxGroups_; }
+    int MaxRows() const { return maxRows_; }
+
+    // The time the alerts are compared with (the window moves it every minute).
+    void SetReferenceNow(const QDateTime& now);
+
+    AlertNode* FindGroup(const tagCommonDrawData& row);
+    void InsertRow(tagCommonDrawData row, tagMemLogData stored, AlertNode* group, bool assign);
+
+    // The stored record of a row; an empty one is created when there is none.
+    const tagMemLogData& FindStored(quint32 sequence);
+    bool HasStored(quint32 sequence) const { return rawBodyTable_.contains(sequence); }
+    int StoredCount() const { return int(rawBodyTable_.size()); }
+    // A row's text under a column title (searched from the second column on); a column without
+    // text reads as "0". Empty for nodes that are not rows or titles that do not exist.
+    QString RowField(const AlertNode* node, const QString& title) const;
+
+    qint32 AlertCount() const { return alertCount_; }
+    qint32 AttackCount() const { return attackCount_; }
+    quint32 LastSequence() const { return sequence_; }
+    const QList<tagCommonDrawData>& KeptRows() const { return keptRows_; }
+    QString StatusText() const;
+
+private:
+    bool WithinDisplayWindow(quint32 logDate) const;
+    void Cut(AlertNode* group);
+    AlertNode* GroupByText(const QString& key);
+    void InsertIntoSubnetTree(const tagCommonDrawData& row);
+    QList<QString> FillRow(const tagCommonDrawData& row) const;
+    AlertNode* TopGroup(const QString& text);
+    static AlertNode* ChildWithText(AlertNode* parent, const QString& text);
+    void RefillKeptRows();
+    void RebuildTree();
+    void DropUnusedStored();
+    void SetCaption(QString caption);
+
+    std::shared_ptr<const EventFilterList> filters_;
+    Hooks hooks_;
+    AlertTreeModel model_;
+    AlertDecoder decoder_;
+
+    int mode_ = AlertMode::None;
+    int maxGroups_ = 15;
+    int maxRows_ = 100;
+    qint32 alertCount_ = 0;
+    qint32 attackCount_ = 0;
+    quint32 sequence_ = 0;
+    QHash<quint32, tagMemLogData> rawBodyTable_;
+    QList<tagCommonDrawData> keptRows_;
+    QList<AlertNode*> fixedGroups_;
+    bool locked_ = false;
+    bool rebuilding_ = false;
+    qint64 referenceMs_ = 0; // wall-clock milliseconds since 1970
+    QString caption_;
+    tagCommonDrawData currentRow_;
+    tagMemLogData currentStored_;
+};
+
+} // namespace lk

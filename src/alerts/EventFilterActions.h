@@ -1,0 +1,24 @@
+#pragma once
+#include "alerts/AlertRecord.h"
+#include "alerts/EventFilter.h"
+
+#include <QString>
+
+namespace lk {
+
+// What an ignore action reads from the selected alert row.
+struct SelectedAlert {
+    QString id;                            // the row's "id" text
+    QString ruleId;                        // its "ruleid" text
+    QString eventName;                     // its "事件" text
+    const tagMemLogData* stored = nullptr; // its stored record; nullptr when it has none
+};
+
+// One ignore action on the selected row: checks the row, refuses duplicates, appends the rule
+// and tells the operator. True when a rule was added.
+bool IgnoreSelected(IgnoreKind kind, const SelectedAlert& row, EventFilterList& list);
+
+// "共加载了N条事件过滤规则"
+QString FilterCountText(int count);
+
+} // namespace lk

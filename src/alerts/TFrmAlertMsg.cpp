@@ -1,0 +1,317 @@
+#include "alerts/TFrmAlertMsg.h"
+
+#include "alerts/EventFilter.h"
+#include "alerts/EventFilterActions.h"
+#include "alerts/TFrmEventFilter.h"
+#include "shell/MainActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace lk {
+
+namespace {
+constexpr int kReferenceRefreshMs = 60000;
+// While alerts stream in, the tree is painted at most this often.
+constexpr int kPaintIntervalMs = 100;
+constexpr int kHeaderHeight = 19;
+constexpr int kFilterCountPanel = 3;
+constexpr int kAlertCountPanel = 1;
+
+// The six ignore actions in the order of their kinds.
+constexpr const char* kIgnoreActions[] = {
+    "ActEventFilter", "ActFilteEventWithSrc", "ActFilteEventWithDst",
+    "ActFilteAllSrc", "ActFilteAllDst",       "ActFilteSrcWithDst",
+};
+
+// The least width of a column, from the text it typically holds.
+int MinimumWidth(int column, const QString& title, const QFontMetrics& metrics) {
+    const char* sample = column == 0        ? "扫描探测攻击 .."
+                         : title == u"时间" ? "2026-12-12 23:59:59 ."
+                         : title == u"事件" ? "事件名称事件名称事件名称"
+                         : title == u"源" || title == u"目的" ? "255.255.255.255 ."
+                         : title == u"探测器"                 ? "255.255.255.255"
+                                                              : "0";
+    return metrics.horizontalAdvance(QString::fromUtf8(sample)) + 12;
+}
+
+} // namespace
+
+TFrmAlertMsg::TFrmAlertMsg(AlertWindowSeams seams, QWidget* parent)
+    : QWidget(parent), seams_(std::move(seams)), board_(seams_.filters, this) {
+    setObjectName(QStringLiteral("FrmAlertMsg"));
+    setWindowTitle(QStringLiteral("日志信息"));
+
+    tree_ = new QTreeView(this);
+    tree_->setObjectName(QStringLiteral("tvTree"));
+    // A row that is cut while selected takes the selection with it: the selection never moves
+    // on to another alert by itself (an ignore action must hit the row the operator chose).
+    // Connected before the view so that the view sees no current row to move.
+    connect(&board_.Model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            &TFrmAlertMsg::DropSelectionIn);
+    tree_->setModel(&board_.Model());
+    tree_->setAutoScroll(false);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree_->setUniformRowHeights(true);
+    tree_->setExpandsOnDoubleClick(false);
+    tree_->setMouseTracking(false);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = tree_->header();
+    header->setFixedHeight(kHeaderHeight);
+    header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
+    tree_->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tree_);
+
+    AlertTreeModel& model = board_.Model();
+    connect(&model, &QAbstractItemModel::modelReset, this, &TFrmAlertMsg::OnModelReset);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &TFrmAlertMsg::OnRowsInserted);
+    paintTimer_ = new QTimer(this);
+    paintTimer_->setSingleShot(true);
+    paintTimer_->setInterval(kPaintIntervalMs);
+    connect(paintTimer_, &QTimer::timeout, this, [this] { tree_->setUpdatesEnabled(true); });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &TFrmAlertMsg::HoldPainting);
+    connect(header, &QHeaderView::sectionClicked, this, &TFrmAlertMsg::OnHeaderClicked);
+    connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        const AlertNode* node = board_.Model().NodeOf(index);
+        if (node && node->group)
+            tree_->setExpanded(index.siblingAtColumn(0),
+                               !tree_->isExpanded(index.siblingAtColumn(0)));
+        else
+            OpenDetails();
+    });
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (contextMenu_)
+            contextMenu_->popup(tree_->viewport()->mapToGlobal(at));
+    });
+
+    AlertBoard::Hooks& hooks = board_.GetHooks();
+    hooks.captionChanged = [this](const QString& caption) { setWindowTitle(caption); };
+    hooks.statusText = [this](const QString& text) { ShowStatus(kAlertCountPanel, text); };
+    hooks.beep = [] { QApplication::beep(); };
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(kReferenceRefreshMs);
+    connect(timer1_, &QTimer::timeout, this,
+            [this] { board_.SetReferenceNow(QDateTime::currentDateTime()); });
+    timer1_->start();
+}
+
+TFrmAlertMsg::~TFrmAlertMsg() {
+    board_.GetHooks() = {};
+    tree_->setModel(nullptr);
+}
+
+int TFrmAlertMsg::Grouping() const {
+    return board_.Mode() == AlertMode::None ? 0 : board_.Mode();
+}
+
+void TFrmAlertMsg::SetLimits(int groupCount, int alertCount) {
+    board_.SetLimits(groupCount, alertCount);
+}
+
+const AlertNode* TFrmAlertMsg::SelectedNode() const {
+    const QModelIndexList rows = tree_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : board_.Model().NodeOf(rows.first());
+}
+
+bool TFrmAlertMsg::HasDetailRow() const {
+    const AlertNode* node = SelectedNode();
+    return node && node->texts.size() > 1;
+}
+
+QString TFrmAlertMsg::SelectedRowField(const QString& title) const {
+    return board_.RowField(SelectedNode(), title);
+}
+
+void TFrmAlertMsg::ExpandAll() {
+    tree_->expandAll();
+}
+
+void TFrmAlertMsg::CollapseAll() {
+    tree_->collapseAll();
+}
+
+void TFrmAlertMsg::ShowStatus(int panel, const QString& text) {
+    if (!showStatus_)
+        return;
+    if (panel != kAlertCountPanel) {
+        showStatus_(panel, text);
+        return;
+    }
+    // The counters change with every alert; the panel shows the latest once per event turn.
+    pendingStatus_ = text;
+    if (statusQueued_)
+        return;
+    statusQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        statusQueued_ = false;
+        if (showStatus_)
+            showStatus_(kAlertCountPanel, pendingStatus_);
+    });
+}
+
+void TFrmAlertMsg::AttachFrame(const MainActions& actions,
+                               std::function<void(int, const QString&)> showStatus) {
+    showStatus_ = std::move(showStatus);
+    BuildContextMenu(actions);
+    ShowFilterCount();
+}
+
+void TFrmAlertMsg::BuildContextMenu(const MainActions& actions) {
+    delete contextMenu_;
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    auto add = [&actions](QMenu* menu, const char* name) {
+        if (QAction* a = actions[name])
+            menu->addAction(a);
+    };
+    add(contextMenu_, "actDetailMsg");
+    contextMenu_->addSeparator();
+    QMenu* filters = contextMenu_->addMenu(QStringLiteral("事件过滤"));
+    filters->menuAction()->setStatusTip(QStringLiteral("该事件被忽略后控制台将不再显示"));
+    for (const char* name : kIgnoreActions)
+        add(filters, name);
+    add(contextMenu_, "ActEditEventFilter");
+    contextMenu_->addSeparator();
+    add(contextMenu_, "actLockFrm");
+    add(contextMenu_, "ActExpandAll");
+    add(contextMenu_, "ActCollapseAll");
+    contextMenu_->addSeparator();
+    QMenu* display = contextMenu_->addMenu(QStringLiteral("转换IP"));
+    display->menuAction()->setStatusTip(QStringLiteral("将源和目的IP地址转换为其它形式"));
+    add(display, "ActUseIP");
+    add(display, "ActGetMacName");
+    add(display, "ActOPXBook");
+    display->addSeparator();
+    add(display, "ActClearIP2MAC");
+    contextMenu_->addSeparator();
+    add(contextMenu_, "ActClearAllLog");
+}
+
+bool TFrmAlertMsg::RunCommand(const QString& name) {
+    for (int kind = 0; kind < int(std::size(kIgnoreActions)); ++kind) {
+        if (name == QLatin1String(kIgnoreActions[kind])) {
+            IgnoreSelected(IgnoreKind(kind));
+            return true;
+        }
+    }
+    if (name == u"ActEditEventFilter") {
+        EditEventFilters();
+        return true;
+    }
+    if (name == u"actDetailMsg") {
+        OpenDetails();
+        return true;
+    }
+    return false;
+}
+
+void TFrmAlertMsg::IgnoreSelected(IgnoreKind kind) {
+    const quint32 id = SelectedRowField(QStringLiteral("id")).toUInt();
+    SelectedAlert row;
+    row.id = SelectedRowField(QStringLiteral("id"));
+    row.ruleId = SelectedRowField(QStringLiteral("ruleid"));
+    row.eventName = SelectedRowField(QStringLiteral("事件"));
+    row.stored = SelectedNode() && board_.HasStored(id) ? &board_.FindStored(id) : nullptr;
+    lk::IgnoreSelected(kind, row, *seams_.filters);
+    ShowFilterCount();
+}
+
+void TFrmAlertMsg::EditEventFilters() {
+    TFrmEventFilter dialog(*seams_.filters, this);
+    dialog.exec();
+    ShowFilterCount();
+}
+
+void TFrmAlertMsg::ShowFilterCount() {
+    ShowStatus(kFilterCountPanel, FilterCountText(seams_.filters->Count()));
+}
+
+void TFrmAlertMsg::OpenDetails() {
+    if (seams_.openDetails && HasDetailRow())
+        seams_.openDetails(*this);
+}
+
+bool TFrmAlertMsg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            OpenDetails();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmAlertMsg::OnModelReset() {
+    const AlertTreeModel& model = board_.Model();
+    for (int c = 0; c < model.columnCount(); ++c)
+        tree_->setColumnHidden(c, model.IsHidden(c));
+    tree_->expandAll();
+    // The first column and the event names take the width of their texts, every column at
+    // least a width that suits what it shows.
+    QHeaderView* header = tree_->header();
+    for (int c = 0; c < model.columnCount(); ++c) {
+        const QString& title = model.Titles()[c];
+        int width = MinimumWidth(c, title, fontMetrics());
+        if (c == 0 || title == u"事件") {
+            tree_->resizeColumnToContents(c);
+            width = std::max(width, header->sectionSize(c));
+        }
+        header->resizeSection(c, width);
+    }
+}
+
+void TFrmAlertMsg::DropSelectionIn(const QModelIndex& parent, int first, int last) {
+    QItemSelectionModel* selection = tree_->selectionModel();
+    if (!selection)
+        return;
+    for (QModelIndex i = selection->currentIndex(); i.isValid(); i = i.parent()) {
+        if (i.parent() == parent && i.row() >= first && i.row() <= last) {
+            selection->clear();
+            return;
+        }
+    }
+}
+
+void TFrmAlertMsg::HoldPainting() {
+    // The first change paints at once; changes that follow within the interval are painted
+    // together when it ends, so a stream of alerts costs a few paints a second.
+    if (paintTimer_->isActive())
+        tree_->setUpdatesEnabled(false);
+    else
+        paintTimer_->start();
+}
+
+void TFrmAlertMsg::OnRowsInserted(const QModelIndex& parent, int first, int last) {
+    HoldPainting();
+    // New group nodes open at once.
+    for (int r = first; r <= last; ++r) {
+        const QModelIndex index = board_.Model().index(r, 0, parent);
+        const AlertNode* node = board_.Model().NodeOf(index);
+        if (node && node->group)
+            tree_->expand(index);
+    }
+}
+
+void TFrmAlertMsg::OnHeaderClicked(int section) {
+    AlertTreeModel& model = board_.Model();
+    if (!model.Sortable())
+        return;
+    sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    model.sort(section, sortOrder_);
+}
+
+} // namespace lk

@@ -1,0 +1,89 @@
+#pragma once
+#include "alerts/AlertBoard.h"
+#include "alerts/EventFilter.h"
+#include "shell/ChildPanes.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QTimer;
+class QTreeView;
+
+namespace lk {
+
+class EventFilterList;
+class TFrmAlertMsg;
+
+// What the alert window is given when it is made.
+struct AlertWindowSeams {
+    std::shared_ptr<EventFilterList> filters; // shared with the console's parts; required
+    // Opens the details of the selected row. Empty: nothing opens.
+    std::function<void(TFrmAlertMsg&)> openDetails;
+};
+
+// The console's alert window: the tree of live alerts in the grouping the side bar selects.
+class TFrmAlertMsg : public QWidget, public AlertPane {
+    Q_OBJECT
+public:
+    explicit TFrmAlertMsg(AlertWindowSeams seams, QWidget* parent = nullptr);
+    ~TFrmAlertMsg() override;
+
+    // AlertPane.
+    QWidget* Widget() override { return this; }
+    void SetGrouping(int grouping) override { board_.SetMode(grouping); }
+    int Grouping() const override;
+    bool HasDetailRow() const override;
+    void SetLimits(int groupCount, int alertCount) override;
+    void Refresh() override { board_.Reset(); }
+    void Clear() override { board_.Reset(); }
+    void ExpandAll() override;
+    void CollapseAll() override;
+    void SetFrozen(bool frozen) override { board_.SetLock(frozen); }
+    bool IsFrozen() const override { return board_.IsLocked(); }
+    void SetAddressDisplay(int mode) override { addressDisplay_ = mode; }
+    void OnAlert(const AlertMessage& alert) override { board_.OnAlert(alert); }
+    void OnIntranetAlert(const AlertMessage& alert) override { board_.OnIntranetAlert(alert); }
+    void AttachFrame(const MainActions& actions,
+                     std::function<void(int, const QString&)> showStatus) override;
+    bool RunCommand(const QString& name) override;
+
+    AlertBoard& Board() { return board_; }
+    QTreeView* Tree() const { return tree_; }
+    int AddressDisplay() const { return addressDisplay_; }
+    // The selected row's text under a column title ("0" for a column without text).
+    QString SelectedRowField(const QString& title) const;
+    const AlertNode* SelectedNode() const;
+    void IgnoreSelected(IgnoreKind kind);
+    void EditEventFilters();
+    void ShowFilterCount();
+    void OpenDetails();
+    QMenu* ContextMenu() const { return contextMenu_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnModelReset();
+    void OnRowsInserted(const QModelIndex& parent, int first, int last);
+    void OnHeaderClicked(int section);
+    void HoldPainting();
+    void DropSelectionIn(const QModelIndex& parent, int first, int last);
+    void ShowStatus(int panel, const QString& text);
+    void BuildContextMenu(const MainActions& actions);
+
+    AlertWindowSeams seams_;
+    AlertBoard board_;
+    QTreeView* tree_;
+    QTimer* timer1_;
+    QTimer* paintTimer_;
+    QMenu* contextMenu_ = nullptr;
+    std::function<void(int, const QString&)> showStatus_;
+    QString pendingStatus_;
+    bool statusQueued_ = false;
+    int addressDisplay_ = 0;
+    Qt::SortOrder sortOrder_ = Qt::DescendingOrder; // the first click sorts ascending
+};
+
+} // namespace lk

@@ -1,0 +1,286 @@
+#include "detectors/DetectorCommands.h"
+
+#include "detectors/DetectorConsole.h"
+#include "detectors/DetectorTable.h"
+#include "detectors/TFrmAddAAgent.h"
+#include "detectors/TFrmInfomation.h"
+#include "messaging/MessageCatalog.h"
+#include "messaging/MessageTypes.h"
+#include "messaging/StartTargets.h"
+#include "platform/AppFile.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowMessage.h"
+#include "public/GbkText.h"
+#include "shell/MainActions.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <QUrl>
+
+namespace lk {
+
+namespace {
+constexpr int kInfoIcon = 0;
+constexpr int kWarningIcon = 1;
+constexpr int kCommandDanger = 2;
+
+} // namespace
+
+DetectorCommands::DetectorCommands(DetectorConsole& console, std::function<DetectorTable*()> table)
+    : console_(console), table_(std::move(table)) {}
+
+DetectorCommands::~DetectorCommands() {
+    if (box_)
+        delete box_.data();
+}
+
+QString DetectorCommands::Caption(const char* action) const {
+    // The system log names a command by its caption as the menus show it.
+    const MainActions* actions = console_.Actions();
+    const QAction* a = actions ? (*actions)[action] : nullptr;
+    return a ? MainActions::HintOf(a->text()) : QString::fromLatin1(action);
+}
+
+void DetectorCommands::Run(const QString& name) {
+    const QByteArray n = name.toLatin1();
+    if (n == "ActStartAgent")
+        StartDetector();
+    else if (n == "ActStopAgent")
+        StopDetector();
+    else if (n == "ActRestartAgent")
+        ReloadRules();
+    else if (n == "ActRestartSrv")
+        ConfirmAndSend(WM_AGENT_REBOOTHOST, Caption("ActRestartSrv"));
+    else if (n == "ActStopSrv")
+        ConfirmAndSend(WM_AGENT_SHUTDOWNHOST, Caption("ActStopSrv"));
+    else if (n == "ActFlashAgentInfo")
+        SendAndLog(WM_AGENT_REFRESH, Caption("ActFlashAgentInfo"));
+    else if (n == "ActAsynAgentLog")
+        SendAndLog(WM_AGENT_SYNCLOG, Caption("ActAsynAgentLog"));
+    else if (n == "ActAgcSet")
+        RequestParameters();
+    else if (n == "ActRuleSet")
+        EditRules();
+    else if (n == "ActComback")
+        RollBack();
+    else if (n == "ActDeleteAgent")
+        DeleteDetector();
+    else if (n == "ActAddAgent")
+        Activate();
+}
+
+void DetectorCommands::OnWindowMessage(const WindowMessage& m) {
+    const WindowMessageKey& k = m.Key();
+    const QByteArray none;
+    switch (m.Number()) {
+    case WM_AGENT_GETCONFIG: {
+        TFrmInfomation* box = OpenBox();
+        if (!box) {
+            box = WaitingBox();
+            box->SetButtonCaption(MessageCatalog::Message(27)); // "停止"
+        }
+        box->AddLine(MessageCatalog::Message(8), kInfoIcon); // "等待探测器响应..."
+        console_.SetCurrentDetector(FromMessageKey(k));
+        console_.SendRequest(k.address, k.objectType, TOIType::GetParameters, none);
+        break;
+    }
+    case WM_AGENT_RESTART:
+        console_.SendRequest(k.address, k.objectType, TOIType::StartProgram, none);
+        break;
+    case WM_AGENT_STOP:
+        console_.SendRequest(k.address, k.objectType, TOIType::StopProgram, none);
+        break;
+    case WM_AGENT_REFRESH:
+        console_.SendRequest(k.address, k.objectType, TOIType::GetInfo, none);
+        break;
+    case WM_AGENT_REBOOTHOST:
+        console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::RestartHost, none);
+        break;
+    case WM_AGENT_SHUTDOWNHOST:
+        console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::ShutdownHost, none);
+        break;
+    case WM_AGENT_SYNCLOG:
+        console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::SyncLogs, none);
+        break;
+    case WM_AGENT_RUNCMD:
+        console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::RunCommand,
+                             ToGbk(m.Payload().toString()));
+        break;
+    case WM_AGENT_START:
+        console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::StartProgram,
+                             StartTarget(k.platform & 0xFF, k.objectType));
+        break;
+    default: // rule upgrade, roll-back, parameters and sessions belong to their own commands
+        break;
+    }
+}
+
+void DetectorCommands::AddWaitingLine(const QString& text, int icon) {
+    if (TFrmInfomation* box = OpenBox())
+        box->AddLine(text, icon);
+}
+
+void DetectorCommands::CloseWaitingBox() {
+    if (TFrmInfomation* box = OpenBox())
+        box->close();
+}
+
+TFrmInfomation* DetectorCommands::WaitingBox() {
+    if (!OpenBox()) {
+        box_ = new TFrmInfomation(console_.MainObject(), console_.DialogParent());
+        box_->show();
+    }
+    return box_;
+}
+
+TFrmInfomation* DetectorCommands::OpenBox() const {
+    // A closed box is on its way out (it frees itself) and is not reused.
+    return box_ && box_->isVisible() ? box_.data() : nullptr;
+}
+
+DetectorKey DetectorCommands::Selected() const {
+    return console_.CurrentDetector();
+}
+
+QString DetectorCommands::DetectorText(const DetectorKey& key) const {
+    return DottedFromNet(key.ip) + QStringLiteral("的") +
+           MessageCatalog::ObjectTypeName(key.objectType);
+}
+
+bool DetectorCommands::Confirm(const QString& text) const {
+    return MessageBox::Current().Show(QString::fromUtf8(MessageCatalog::kCaption), text,
+                                      MessageBox::Icon::Warning,
+                                      MessageBox::Yes | MessageBox::No) == MessageBox::Answer::Yes;
+}
+
+void DetectorCommands::Pause(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(quint32(waitSleepMs));
+    }
+}
+
+bool DetectorCommands::WaitForStatus(const DetectorKey& key, bool running) {
+    for (int failed = 0;;) {
+        DetectorTable* table = table_ ? table_() : nullptr;
+        if (table && table->IsDetectorRunning(key) == running)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(quint32(waitSleepMs));
+        if (++failed >= waitChecks)
+            return false;
+    }
+}
+
+void DetectorCommands::RunWaitingCommand(int windowMessage, const WaitTexts& texts,
+                                         bool wantRunning, int pauseMs, bool logOnSuccess) {
+    const DetectorKey key = Selected();
+    const QPointer<TFrmInfomation> box = WaitingBox();
+    box->SetButtonCaption(QStringLiteral("退出"));
+    box->SetButtonEnabled(false);
+    box->AddLine(texts.opening, kWarningIcon);
+    console_.SendToMain(windowMessage, key);
+    if (pauseMs > 0)
+        Pause(pauseMs);
+    const bool reached = WaitForStatus(key, wantRunning);
+    if (reached) {
+        if (box) {
+            box->AddLine(texts.done, kInfoIcon);
+            box->SetButtonEnabled(true);
+            box->SetButtonCaption(QStringLiteral("完成"));
+        }
+        if (logOnSuccess)
+            console_.WriteSystemLog(kCommandDanger, texts.opening);
+    } else if (box) {
+        box->SetButtonEnabled(true);
+        box->AddLine(texts.timeout, kWarningIcon);
+    }
+}
+
+void DetectorCommands::StartDetector() {
+    const DetectorKey key = Selected();
+    RunWaitingCommand(WM_AGENT_START,
+                      {QStringLiteral("启动") + DetectorText(key),
+                       DetectorText(key) + QStringLiteral("启动运行"),
+                       QStringLiteral("启动探测器运行超时，请稍后再试")},
+                      true, 0, true);
+}
+
+void DetectorCommands::StopDetector() {
+    const DetectorKey key = Selected();
+    RunWaitingCommand(WM_AGENT_STOP,
+                      {QStringLiteral("停止") + DetectorText(key),
+                       DetectorText(key) + QStringLiteral("停止运行"),
+                       QStringLiteral("停止探测器运行超时，请稍后再试")},
+                      false, 0, true);
+}
+
+void DetectorCommands::ReloadRules() {
+    const DetectorKey key = Selected();
+    const QString detector = DottedFromNet(key.ip) + MessageCatalog::ObjectTypeName(key.objectType);
+    RunWaitingCommand(WM_AGENT_RESTART,
+                      {QStringLiteral("重新加载") + detector + QStringLiteral("的规则库"),
+                       detector + QStringLiteral("的规则库重新加载"),
+                       QStringLiteral("加载探测器规则运行超时，请稍后再试")},
+                      true, reloadPauseMs, true);
+}
+
+void DetectorCommands::ConfirmAndSend(int windowMessage, const QString& caption) {
+    if (Confirm(MessageCatalog::Message(20))) // "确认执行该操作?"
+        console_.SendToMain(windowMessage, Selected());
+    console_.WriteSystemLog(kCommandDanger, caption);
+}
+
+void DetectorCommands::SendAndLog(int windowMessage, const QString& caption) {
+    console_.SendToMain(windowMessage, Selected());
+    console_.WriteSystemLog(kCommandDanger, caption);
+}
+
+void DetectorCommands::RequestParameters() {
+    SendAndLog(WM_AGENT_GETCONFIG, Caption("ActAgcSet"));
+}
+
+void DetectorCommands::EditRules() {
+    const DetectorKey key = Selected();
+    const QString address = DottedFromNet(key.ip);
+    if (key.objectType == ObjType::NetworkDetector)
+        console_.PostToMain(WM_AGENT_RULEUPGRADE, key, 1);
+    else if (key.objectType == ObjType::FirewallAdapter)
+        console_.OpenWebPage(
+            QUrl(QStringLiteral("https://") + address + QStringLiteral("/jump.html")));
+    else if (key.objectType == ObjType::Scanner)
+        console_.OpenWebPage(QUrl(QStringLiteral("https://") + address));
+    console_.WriteSystemLog(kCommandDanger, Caption("ActRuleSet"));
+}
+
+void DetectorCommands::RollBack() {
+    if (!Confirm(MessageCatalog::Message(20)))
+        return;
+    console_.SendToMain(WM_AGENT_ROLLBACK, Selected());
+    QFile::remove(AppFile(console_.AppPath(), u"\\template\\rollback.log"));
+    if (const MainActions* actions = console_.Actions())
+        if (QAction* a = (*actions)["ActComback"])
+            a->setEnabled(false);
+}
+
+void DetectorCommands::DeleteDetector() {
+    if (Confirm(MessageCatalog::Message(52))) // "确定删除该探测器?"
+        if (DetectorTable* table = table_ ? table_() : nullptr)
+            table->RemoveSelectedRow();
+    console_.WriteSystemLog(kCommandDanger, Caption("ActDeleteAgent"));
+}
+
+void DetectorCommands::Activate() {
+    DetectorTable* table = table_ ? table_() : nullptr;
+    if (!table)
+        return;
+    TFrmAddAAgent dialog(*table, console_, console_.DialogParent());
+    dialog.exec();
+}
+
+} // namespace lk

@@ -1,0 +1,77 @@
+#pragma once
+#include "detectors/DetectorKey.h"
+#include "shell/CommandCenter.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace lk {
+
+class DetectorConsole;
+class DetectorTable;
+class TFrmInfomation;
+
+// The main window's detector commands: the confirmations, the window messages the commands
+// send the main window and the TOI messages those turn into, the waiting box and the waits
+// for a detector's state, and the system log entries.
+class DetectorCommands : public CommandCenter {
+public:
+    static constexpr int kWaitChecks = 802;
+    static constexpr int kWaitSleepMs = 10;
+    static constexpr int kReloadPauseMs = 3000;
+    static constexpr int kActivationHelpTopic = 101;
+
+    // `table` gives the detector window's table once it exists (nullptr before).
+    DetectorCommands(DetectorConsole& console, std::function<DetectorTable*()> table);
+    ~DetectorCommands() override;
+
+    void Run(const QString& name) override;
+    void OnWindowMessage(const WindowMessage& message) override;
+    void AddWaitingLine(const QString& text, int icon) override;
+    void CloseWaitingBox() override;
+
+    // The waiting box, opened if none is.
+    TFrmInfomation* WaitingBox();
+    TFrmInfomation* OpenBox() const;
+
+    // Polls the table until the detector is (or is not) running: true when it got there,
+    // false after the last check. Events keep flowing meanwhile.
+    bool WaitForStatus(const DetectorKey& key, bool running);
+
+    // The waits, shorter in tests.
+    int waitChecks = kWaitChecks;
+    int waitSleepMs = kWaitSleepMs;
+    int reloadPauseMs = kReloadPauseMs;
+
+    // The commands one by one (the main window has checked the rights).
+    void StartDetector();
+    void StopDetector();
+    void ReloadRules();
+    void ConfirmAndSend(int windowMessage, const QString& caption);
+    void SendAndLog(int windowMessage, const QString& caption);
+    void RequestParameters();
+    void EditRules();
+    void RollBack();
+    void DeleteDetector();
+    void Activate();
+
+private:
+    struct WaitTexts {
+        QString opening;
+        QString done;
+        QString timeout;
+    };
+    void RunWaitingCommand(int windowMessage, const WaitTexts& texts, bool wantRunning, int pauseMs,
+                           bool logOnSuccess);
+    DetectorKey Selected() const;
+    QString Caption(const char* action) const;
+    QString DetectorText(const DetectorKey& key) const;
+    bool Confirm(const QString& text) const;
+    void Pause(int ms);
+
+    DetectorConsole& console_;
+    std::function<DetectorTable*()> table_;
+    QPointer<TFrmInfomation> box_;
+};
+
+} // namespace lk

@@ -1,0 +1,366 @@
+#include "detectors/DetectorTable.h"
+
+#include "detectors/ActionStates.h"
+#include "detectors/DetectorCharts.h"
+#include "detectors/DetectorConsole.h"
+#include "detectors/DetectorTableModel.h"
+#include "detectors/UpgradeChoice.h"
+#include "messaging/MessageCatalog.h"
+#include "messaging/MessageTypes.h"
+#include "platform/AppFile.h"
+#include "platform/DiskSpace.h"
+#include "platform/MessageBox.h"
+#include "public/ConsoleDateTime.h"
+#include "public/GbkText.h"
+#include "shell/MainActions.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+namespace lk {
+
+namespace {
+using T = DetectorTableModel;
+
+const QString& RunningText() {
+    static const QString text = QString::fromUtf8(MessageCatalog::LinkStateNames[0]);
+    return text;
+}
+const QString& StoppedText() {
+    static const QString text = QString::fromUtf8(MessageCatalog::LinkStateNames[1]);
+    return text;
+}
+const QString& MasterText() {
+    static const QString text = MessageCatalog::Message(34);
+    return text;
+}
+const QString& SecondaryText() {
+    static const QString text = MessageCatalog::Message(35);
+    return text;
+}
+} // namespace
+
+DetectorTable::DetectorTable(DetectorTableModel& model, DetectorCharts& charts,
+                             DetectorConsole& console)
+    : model_(model), charts_(charts), console_(console) {
+    freeDiskBytes = [](const QString& path) { return FreeDiskBytes(path); };
+}
+
+int DetectorTable::FindDetectorRow(const DetectorKey& key) const {
+    return model_.FindDetectorRow(key);
+}
+
+DetectorKey DetectorTable::ReadRowKey(int row) const {
+    return model_.ReadRowKey(row);
+}
+
+int DetectorTable::AddRow(const DetectorKey& key) {
+    const int row = model_.AppendRow();
+    charts_.EnsureSeries(DetectorCharts::Cpu, key.ip);
+    charts_.EnsureSeries(DetectorCharts::Memory, key.ip);
+    model_.PutBar(row, T::ColCpu);
+    model_.PutBar(row, T::ColMemory);
+    return row;
+}
+
+void DetectorTable::ApplyStatusReport(const DetectorKey& key, const StatusReport& report,
+                                      bool addIfMissing) {
+    if (key.objectType == ObjType::IdsChannel) {
+        MarkHostDisconnected(key.ip);
+        return;
+    }
+    int row = FindDetectorRow(key);
+    if (row < 0) {
+        if (!addIfMissing || key.ip == kNoAddress)
+            return;
+        row = AddRow(key);
+        FillFromStatus(row, key, report);
+        HideSelection();
+        DisableAllActions();
+    } else {
+        FillFromStatus(row, key, report);
+    }
+    UpdateDetectorCount();
+}
+
+void DetectorTable::FillFromStatus(int row, const DetectorKey& key, const StatusReport& report) {
+    // The row matched the key, so the key names the detector the row names (a new row has
+    // no cells yet to read it from).
+    if (model_.Text(row, T::ColTemplate).isEmpty())
+        RequestDetectorInfo(key);
+    if (firstStatus_) {
+        firstStatus_ = false;
+        BroadcastInfoRequest();
+    }
+    if (key.ip == kNoAddress)
+        return;
+    model_.SetText(row, T::ColAddress, DottedFromNet(key.ip));
+    SetState(row, true);
+    model_.SetText(row, T::ColType, MessageCatalog::ObjectTypeName(key.objectType));
+    const quint32 cpu = report.values[0];
+    const quint32 memory = report.values[1];
+    model_.SetLoad(row, T::ColCpu, cpu);
+    model_.SetLoad(row, T::ColMemory, memory);
+    model_.SetText(row, T::ColDisk, QString::number(report.values[3]));
+    AfterRowChange(row);
+    charts_.AddPoint(DetectorCharts::Cpu, key.ip, qreal(cpu));
+    charts_.AddPoint(DetectorCharts::Memory, key.ip, qreal(memory));
+}
+
+void DetectorTable::ApplyInfoReport(const DetectorKey& key, const InfoReport& report,
+                                    bool addIfMissing) {
+    int row = FindDetectorRow(key);
+    if (row < 0) {
+        if (!addIfMissing || key.ip == kNoAddress)
+            return;
+        row = AddRow(key);
+        FillFromInfo(row, key, report);
+        HideSelection();
+        DisableAllActions();
+    } else {
+        FillFromInfo(row, key, report);
+    }
+    UpdateDetectorCount();
+}
+
+void DetectorTable::FillFromInfo(int row, const DetectorKey& key, const InfoReport& report) {
+    if (key.ip == kNoAddress)
+        return;
+    model_.SetText(row, T::ColAddress, DottedFromNet(key.ip));
+    model_.SetText(row, T::ColType, MessageCatalog::ObjectTypeName(key.objectType));
+    model_.SetText(row, T::ColTemplate,
+                   FromGbk(report.value4) + QLatin1Char('(') + FromGbk(report.value3) +
+                       QLatin1Char(')'));
+    model_.SetText(row, T::ColRuleVersion, FromGbk(report.value2));
+    SetState(row, true);
+    model_.SetText(row, T::ColPlatform, MessageCatalog::PlatformName(int(report.platform)));
+    const bool master = report.consoleAddress == console_.OwnAddress();
+    model_.SetText(row, T::ColConsole, master ? MasterText() : SecondaryText());
+    model_.SetPicture(row, T::ColType, master ? T::MasterPicture : T::NoPicture);
+    AfterRowChange(row);
+}
+
+void DetectorTable::SetState(int row, bool running) {
+    model_.SetText(row, T::ColState, running ? RunningText() : StoppedText());
+    model_.SetPicture(row, T::ColAddress, running ? T::RunningPicture : T::DisconnectedPicture);
+}
+
+void DetectorTable::AfterRowChange(int row) {
+    model_.Repaint(row);
+    UpdateActionStates();
+}
+
+void DetectorTable::ApplyStopNotice(const DetectorKey& key) {
+    if (key.objectType == ObjType::IdsChannel) {
+        MarkHostDisconnected(key.ip);
+        return;
+    }
+    const int row = FindDetectorRow(key);
+    if (row >= 0) {
+        SetState(row, false);
+        AfterRowChange(row);
+    }
+    UpdateDetectorCount();
+}
+
+void DetectorTable::MarkHostDisconnected(quint32 addressNet) {
+    for (int row = 0; row < model_.RowCount(); ++row) {
+        const QString& address = model_.Text(row, T::ColAddress);
+        if (address.isEmpty())
+            break;
+        if (T::AddressOf(address) == addressNet)
+            SetState(row, false);
+    }
+    model_.RepaintAll();
+    UpdateActionStates();
+    UpdateDetectorCount();
+}
+
+void DetectorTable::MarkAllDisconnected() {
+    for (int row = 0; row < model_.RowCount(); ++row)
+        SetState(row, false);
+    model_.RepaintAll();
+    UpdateActionStates();
+    UpdateDetectorCount();
+}
+
+bool DetectorTable::AddDetector(const DetectorKey& key) {
+    if (FindDetectorRow(key) >= 0)
+        return false;
+    const int row = AddRow(key);
+    model_.SetText(row, T::ColAddress, DottedFromNet(key.ip));
+    model_.SetText(row, T::ColType, MessageCatalog::ObjectTypeName(key.objectType));
+    SetState(row, false);
+    model_.SetText(row, T::ColPlatform, MessageCatalog::PlatformName(key.platform));
+    model_.Repaint(row);
+    console_.PostToMain(WM_AGENT_START, key);
+    UpdateActionStates();
+    HideSelection();
+    DisableAllActions();
+    UpdateDetectorCount();
+    return true;
+}
+
+void DetectorTable::ClearTemplateCell(const DetectorKey& key) {
+    const int row = FindDetectorRow(key);
+    if (row < 0)
+        return;
+    model_.SetText(row, T::ColTemplate, QString());
+    model_.Repaint(row);
+}
+
+bool DetectorTable::IsDetectorRunning(const DetectorKey& key) const {
+    for (int row = 0; row < model_.RowCount(); ++row)
+        if (model_.Text(row, T::ColState) == RunningText() &&
+            T::AddressOf(model_.Text(row, T::ColAddress)) == key.ip &&
+            T::ObjectTypeCode(model_.Text(row, T::ColType)) == key.objectType)
+            return true;
+    return false;
+}
+
+bool DetectorTable::IsMasterConsole(const DetectorKey& key) const {
+    for (int row = 0; row < model_.RowCount(); ++row)
+        if (model_.Text(row, T::ColConsole) == MasterText() &&
+            T::AddressOf(model_.Text(row, T::ColAddress)) == key.ip &&
+            T::ObjectTypeCode(model_.Text(row, T::ColType)) == key.objectType)
+            return true;
+    return false;
+}
+
+bool DetectorTable::IsRunningUnderThisConsole(const DetectorKey& key) const {
+    for (int row = 0; row < model_.RowCount(); ++row)
+        if (model_.Text(row, T::ColConsole) == MasterText() &&
+            model_.Text(row, T::ColState) == RunningText() &&
+            T::AddressOf(model_.Text(row, T::ColAddress)) == key.ip &&
+            T::ObjectTypeCode(model_.Text(row, T::ColType)) == key.objectType)
+            return true;
+    return false;
+}
+
+void DetectorTable::RequestDetectorInfo(const DetectorKey& key) {
+    console_.SendRequest(NetToHost(key.ip), key.objectType, TOIType::GetInfo, {});
+}
+
+void DetectorTable::BroadcastInfoRequest() {
+    console_.SendRequest(kBroadcastHost, ObjType::AllDetectors, TOIType::GetInfo, {});
+}
+
+void DetectorTable::SendClockSync(const DetectorKey& key) {
+    console_.SendRequest(NetToHost(key.ip), key.objectType, TOIType::SetClock,
+                         QByteArray::number(LocalWallClockSeconds()));
+}
+
+void DetectorTable::SelectRow(int row) {
+    if (row < 0 || row >= model_.RowCount())
+        return;
+    selectionShown_ = true;
+    selectedRow_ = row;
+    UpdateActionStates();
+    console_.SetCurrentDetector(ReadRowKey(row));
+}
+
+void DetectorTable::HideSelection() {
+    selectionShown_ = false;
+    if (selectionHidden)
+        selectionHidden();
+}
+
+bool DetectorTable::RemoveSelectedRow() {
+    const int row = SelectedRow();
+    if (row < 0)
+        return false;
+    model_.RemoveRow(row);
+    HideSelection();
+    DisableAllActions();
+    UpdateDetectorCount();
+    return true;
+}
+
+void DetectorTable::DisableAllActions() {
+    if (const MainActions* actions = console_.Actions())
+        for (const char* name : DetectorActionNames())
+            if (QAction* a = (*actions)[name])
+                a->setEnabled(false);
+}
+
+void DetectorTable::UpdateActionStates() {
+    const MainActions* actions = console_.Actions();
+    if (!actions)
+        return;
+    const int row = SelectedRow();
+    if (row < 0 || row >= model_.RowCount()) {
+        DisableAllActions();
+        return;
+    }
+    const DetectorKey key = ReadRowKey(row);
+    SelectedDetector selected;
+    selected.objectType = key.objectType;
+    selected.running = model_.Text(row, T::ColState) == RunningText();
+    selected.master = model_.Text(row, T::ColConsole) == MasterText();
+    selected.linked = console_.Linked();
+    const ActionToggles toggles = DetectorActionStates(selected);
+    const auto names = DetectorActionNames();
+    for (size_t i = 0; i < toggles.size(); ++i) {
+        QAction* action = (*actions)[names[i]];
+        if (!action)
+            continue;
+        switch (toggles[i]) {
+        case Toggle::Off:
+            action->setEnabled(false);
+            break;
+        case Toggle::On:
+            action->setEnabled(true);
+            break;
+        case Toggle::Keep:
+            break;
+        case Toggle::OnIfRollbackLog:
+            action->setEnabled(
+                QFileInfo::exists(AppFile(console_.AppPath(), u"\\template\\rollback.log")));
+            break;
+        case Toggle::OnIfMaster:
+            action->setEnabled(IsMasterConsole(key));
+            break;
+        }
+    }
+}
+
+QString DetectorTable::DetectorCountText() const {
+    int running = 0;
+    for (int row = 0; row < model_.RowCount(); ++row)
+        if (model_.Text(row, T::ColState) == RunningText())
+            ++running;
+    const int stopped = model_.RowCount() - running;
+    return QStringLiteral("共连接%1个探测器,其中%2个运行中,%3个停止中")
+        .arg(running + stopped)
+        .arg(running)
+        .arg(stopped);
+}
+
+void DetectorTable::UpdateDetectorCount() {
+    console_.ShowDetectorCount(DetectorCountText());
+}
+
+void DetectorTable::CheckDiskAndUpgrade() {
+    const QString appPath = console_.AppPath();
+    const qint64 free = freeDiskBytes(appPath);
+    if (free >= 0 && free / 1048576 <= kLowDiskMegabytes && !diskBoxOpen_) {
+        // The box is modal; ticks that come while it is open do not stack a second one.
+        diskBoxOpen_ = true;
+        MessageBox::Current().Show(
+            QStringLiteral("警告"),
+            QStringLiteral("剩余硬盘空间不足，请清除不必要的文件或进行日志整理"),
+            MessageBox::Icon::Warning, MessageBox::Ok);
+        diskBoxOpen_ = false;
+    }
+    if (console_.upgradeRunning)
+        return;
+    const QByteArray version =
+        UpgradeChoice::TemplateRuleVersion(AppFile(appPath, u"\\template\\default.template"));
+    const int row = UpgradeChoice::ChooseRow(model_, version);
+    if (row < 0 || console_.upgradeRunning)
+        return;
+    console_.PostToMain(WM_AGENT_RULEUPGRADE, ReadRowKey(row), 0);
+    console_.upgradeRunning = true;
+}
+
+} // namespace lk

@@ -1,0 +1,34 @@
+#pragma once
+#include <QPointer>
+#include <memory>
+
+namespace lk {
+
+class DetectorCommands;
+class DetectorTable;
+class MainFormConsole;
+class TFrmAgentState1;
+class TMainForm;
+struct ShellSeams;
+
+// Plugs the detector window and the detector commands into the main window: Install() fills
+// the seams before the main window is made, Attach() names the main window once it exists.
+class DetectorWiring {
+public:
+    static std::shared_ptr<DetectorWiring> Install(ShellSeams& seams);
+    void Attach(TMainForm& form);
+
+    MainFormConsole& Console() { return *console_; }
+    DetectorCommands& Commands() { return *commands_; }
+    TFrmAgentState1* Pane() const;
+    DetectorTable* Table() const;
+
+private:
+    DetectorWiring();
+
+    std::unique_ptr<MainFormConsole> console_;
+    std::shared_ptr<DetectorCommands> commands_;
+    QPointer<TFrmAgentState1> pane_;
+};
+
+} // namespace lk

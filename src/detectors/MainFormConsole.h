@@ -1,0 +1,48 @@
+#pragma once
+#include "detectors/DetectorConsole.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace lk {
+
+class HelpWindow;
+class TMainForm;
+
+// The detector window's and the detector commands' view of the console's main window.
+class MainFormConsole : public DetectorConsole {
+public:
+    MainFormConsole();
+    ~MainFormConsole() override;
+
+    void Attach(TMainForm* form) { form_ = form; }
+    TMainForm* Form() const { return form_; }
+
+    quint32 SendRequest(quint32 dipHost, qint32 dobj, quint32 type,
+                        const QByteArray& body) override;
+    void PostToMain(int number, const DetectorKey& key, qint64 second = 0) override;
+    void SendToMain(int number, const DetectorKey& key, qint64 first = 0) override;
+    quint32 OwnAddress() const override;
+    bool Linked() const override;
+    void ShowDetectorCount(const QString& text) override;
+    void SetCurrentDetector(const DetectorKey& key) override;
+    DetectorKey CurrentDetector() const override;
+    QString AppPath() const override;
+    const MainActions* Actions() const override;
+    void WriteSystemLog(int danger, const QString& text) override;
+    bool OpenWebPage(const QUrl& url) override;
+    bool StartCompanion(const QString& name) override;
+    void ShowHelpTopic(int topic) override;
+    QWidget* DialogParent() const override;
+    QObject* MainObject() const override;
+
+    // Where web pages and companion programs go (tests replace them).
+    std::function<bool(const QUrl&)> openWebPage;
+    std::function<bool(const QString& appPath, const QString& name)> startCompanion;
+
+private:
+    QPointer<TMainForm> form_;
+    QPointer<HelpWindow> help_;
+};
+
+} // namespace lk

@@ -1,0 +1,32 @@
+#include "rules/update/RuleCommands.h"
+
+#include "platform/AppFile.h"
+#include "platform/TaskScheduler.h"
+#include "rules/TFrmTemplate.h"
+#include "rules/update/OnlineUpdate.h"
+#include "rules/update/TFrmSechild.h"
+
+namespace lk {
+
+RuleCommands::RuleCommands(std::shared_ptr<CommandCenter> inner, QString appPath,
+                           std::function<QWidget*()> parent)
+    : ForwardingCommands(std::move(inner)), appPath_(std::move(appPath)),
+      parent_(std::move(parent)) {}
+
+void RuleCommands::Run(const QString& name) {
+    QWidget* parent = parent_ ? parent_() : nullptr;
+    if (name == u"ActLocalRuleEdit") {
+        OpenRuleTemplates(parent, appPath_);
+    } else if (name == u"ActGetRuleVer") {
+        ShowRuleLibraryInfo(parent, appPath_);
+    } else if (name == u"ActAutoUpdate") {
+        // Jobs go into the user's crontab; their details stay in the installation.
+        CrontabScheduler scheduler(AppFile(appPath_, u"\\etc\\schedule"));
+        TFrmSechild dialog(scheduler, appPath_, {}, parent);
+        dialog.exec();
+    } else {
+        ForwardingCommands::Run(name);
+    }
+}
+
+} // namespace lk

@@ -1,0 +1,213 @@
+#include "AlertTestSupport.h"
+#include "alerts/AlertParts.h"
+#include "alerts/EventFilter.h"
+#include "alerts/TFrmAlertMsg.h"
+#include "alerts/TFrmEventFilter.h"
+#include "public/ConsoleDateTime.h"
+#include "shell/MainActions.h"
+#include "shell/TMainForm.h"
+#include "shell/WidgetTestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace lk {
+namespace {
+
+using test::AlertBody;
+
+const auto* const kWidgetsApp =
+    ::testing::AddGlobalTestEnvironment(new lk::test::WidgetsAppEnvironment);
+
+// An alert message of a network detector, happening now.
+AlertMessage Alert(const char* src, quint32 groups = 0x3, QByteArray msg = "probe") {
+    const QByteArray now = QByteArray::number(LocalWallClockSeconds());
+    const QByteArray srcNumber = QByteArray::number(NetToHost(test::Net(src)));
+    return AlertMessage{
+        test::Net("10.10.0.1"), 1,
+        AlertBody({"131073", "0", srcNumber, "80", "3232235778", "21", "m1", "m2",
+                   QByteArray::number(groups), "500", "1", now, "0", "0", "", msg})};
+}
+
+// The console's main window over a temporary installation with the real alert window and the
+// filter file.
+class AlertWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath("etc");
+        QFile conf(dir.filePath("etc/class.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("<?xml version=\"1.0\"?>\n<root>\n<bindip value=\"127.0.0.1\" />\n</root>\n");
+    }
+    void Start() {
+        auto filters = std::make_shared<EventFilterList>();
+        ShellSeams seams;
+        seams.parts = std::make_shared<AlertParts>(dir.path(), filters);
+        seams.makeAlertPane = [this, filters] {
+            return new TFrmAlertMsg(AlertWindowSeams{
+                filters, [this](TFrmAlertMsg& w) { detailsOf << w.SelectedRowField("id"); }});
+        };
+        seams.exitPauseMs = 0;
+        form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
+        form->CreateChildWindows();
+        window = dynamic_cast<TFrmAlertMsg*>(form->Alerts());
+        ASSERT_NE(window, nullptr);
+        box->Clear();
+    }
+    void Trigger(const char* action) {
+        form->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+    }
+    QModelIndex Select(std::initializer_list<int> path) {
+        QModelIndex index;
+        for (int row : path)
+            index = window->Tree()->model()->index(row, 0, index);
+        window->Tree()->setCurrentIndex(index);
+        return index;
+    }
+    void TearDown() override { form.reset(); }
+
+    QTemporaryDir dir;
+    test::ScopedScriptedBox box;
+    std::unique_ptr<TMainForm> form;
+    TFrmAlertMsg* window = nullptr;
+    QStringList detailsOf;
+};
+
+TEST_F(AlertWindowTest, TreeShowsGroupsRowsAndTheCaption) {
+    Start();
+    form->OnAlert(Alert("10.0.0.1", 0x3));
+    form->OnAlert(Alert("10.0.0.2", 0x2));
+    EXPECT_EQ(window->windowTitle(), "日志信息::分类方式::危害程度");
+    QAbstractItemModel* model = window->Tree()->model();
+    const QModelIndex high = model->index(0, 0);
+    EXPECT_EQ(high.data().toString(), "高风险");
+    EXPECT_EQ(high.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0, 0x80, 0x80));
+    EXPECT_EQ(high.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::white));
+    EXPECT_EQ(model->index(0, 0, high).data(AlertTreeModel::kImageRole).toInt(), 51);
+    EXPECT_EQ(model->index(0, 0, model->index(1, 0)).data(AlertTreeModel::kImageRole).toInt(), 50);
+    EXPECT_TRUE(window->Tree()->isExpanded(high));
+    for (int c = 0; c < 10; ++c)
+        EXPECT_EQ(window->Tree()->isColumnHidden(c), c >= 6) << c;
+    QCoreApplication::processEvents(); // the counters show on the next turn of the event loop
+    EXPECT_EQ(form->StatusText(1), "共发生2(2)次攻击");
+
+    Select({0, 0});
+    EXPECT_EQ(window->SelectedRowField("源"), "10.0.0.1");
+    EXPECT_EQ(window->SelectedRowField("ruleid"), "500");
+    Trigger("actDetailMsg");
+    EXPECT_EQ(detailsOf, QStringList{"1"});
+    Trigger("ActCollapseAll");
+    EXPECT_FALSE(window->Tree()->isExpanded(high));
+    Trigger("ActExpandAll");
+    EXPECT_TRUE(window->Tree()->isExpanded(high));
+}
+
+TEST_F(AlertWindowTest, SideBarLockAndClearReachTheWindow) {
+    Start();
+    form->OnAlert(Alert("10.0.0.1"));
+    form->OnAlert(Alert("192.1.5.6"));
+    form->Alerts()->SetGrouping(2);
+    EXPECT_EQ(window->windowTitle(), "日志信息::分类方式::源地址");
+    EXPECT_EQ(window->Tree()->model()->index(0, 0).data().toString(), "192"); // newest on top
+    emit window->Tree()->header()->sectionClicked(0); // sorts in the subnet views, as numbers
+    EXPECT_EQ(window->Tree()->model()->index(0, 0).data().toString(), "10");
+    form->Alerts()->SetGrouping(0);
+    emit window->Tree()->header()->sectionClicked(0); // but not in the others
+    EXPECT_EQ(window->Tree()->model()->index(0, 0).data().toString(), "高风险");
+    Trigger("actLockFrm");
+    EXPECT_TRUE(window->windowTitle().endsWith("--锁定中（画面停止更新）"));
+    box->QueueAnswer(MessageBox::Answer::Yes);
+    Trigger("ActClearAllLog");
+    QAbstractItemModel* model = window->Tree()->model();
+    ASSERT_EQ(model->rowCount(), 3); // the fixed groups, empty
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(model->rowCount(model->index(g, 0)), 0);
+    EXPECT_TRUE(window->windowTitle().endsWith("--锁定中（画面停止更新）"));
+}
+
+TEST_F(AlertWindowTest, IgnoreActionsAndTheEditorKeepTheirRulesAcrossARestart) {
+    Start();
+    form->OnAlert(Alert("10.0.0.200"));
+    form->OnAlert(Alert("10.0.0.7", 0x3, "<a&b>"));
+    EXPECT_EQ(form->StatusText(3), "共加载了0条事件过滤规则");
+    Trigger("ActFilteAllSrc"); // nothing selected: nothing happens
+    EXPECT_TRUE(box->Seen().empty());
+    Select({0, 1});
+    Trigger("ActFilteAllSrc");
+    Select({0, 0});
+    Trigger("ActEventFilter");
+    EXPECT_EQ(form->StatusText(3), "共加载了2条事件过滤规则");
+    EXPECT_EQ(box->Seen().back().text.left(5), "ID：2\r");
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TFrmEventFilter*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTreeWidget* list = dialog->List();
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        EXPECT_EQ(list->topLevelItem(0)->text(2), "10.0.0.200");
+        EXPECT_EQ(list->topLevelItem(1)->text(1), "<a&b>");
+        EXPECT_FALSE(dialog->DeleteAction()->isEnabled());
+        list->setCurrentItem(list->topLevelItem(1));
+        dialog->DeleteAction()->trigger();
+        dialog->accept();
+    });
+    Trigger("ActEditEventFilter");
+    EXPECT_EQ(form->StatusText(3), "共加载了1条事件过滤规则");
+
+    form->CloseWithoutQuestions();
+    form.reset();
+    Start();
+    EXPECT_EQ(form->StatusText(3), "共加载了1条事件过滤规则");
+    form->OnAlert(Alert("10.0.0.200"));
+    form->OnAlert(Alert("10.0.0.8"));
+    EXPECT_EQ(window->Tree()->model()->rowCount(window->Tree()->model()->index(0, 0)), 1);
+}
+
+TEST_F(AlertWindowTest, SelectionGoesWithItsRowWhenTheRowIsCut) {
+    Start();
+    form->Alerts()->SetLimits(5, 5);
+    for (int i = 0; i < 5; ++i)
+        form->OnAlert(Alert("10.0.0.1"));
+    Select({0, 3});
+    form->OnAlert(Alert("10.0.0.1")); // the selected row moves down, still there
+    EXPECT_EQ(window->SelectedRowField("id"), "2");
+    form->OnAlert(Alert("10.0.0.1")); // now it is cut
+    EXPECT_EQ(window->SelectedNode(), nullptr);
+    EXPECT_FALSE(form->Alerts()->HasDetailRow());
+    Trigger("ActFilteAllSrc");
+    EXPECT_TRUE(box->Seen().empty());
+}
+
+TEST_F(AlertWindowTest, ContextMenuListsTheFrameActionsInOrder) {
+    Start();
+    QStringList names;
+    std::function<void(QMenu*, QString)> walk = [&](QMenu* menu, QString prefix) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                names << prefix + "|";
+            else if (a->menu())
+                walk(a->menu(), prefix + a->text() + "/");
+            else
+                names << prefix + a->objectName();
+        }
+    };
+    walk(window->ContextMenu(), "");
+    EXPECT_EQ(names.join(' '),
+              "actDetailMsg | 事件过滤/ActEventFilter 事件过滤/ActFilteEventWithSrc "
+              "事件过滤/ActFilteEventWithDst 事件过滤/ActFilteAllSrc 事件过滤/ActFilteAllDst "
+              "事件过滤/ActFilteSrcWithDst ActEditEventFilter | actLockFrm ActExpandAll "
+              "ActCollapseAll | 转换IP/ActUseIP 转换IP/ActGetMacName 转换IP/ActOPXBook 转换IP/| "
+              "转换IP/ActClearIP2MAC | ActClearAllLog");
+}
+
+} // namespace
+} // namespace lk

@@ -1,0 +1,113 @@
+// Stopping and starting a simulated detector through the real message relay.
+#include "DetectorTestSupport.h"
+#include "detectors/DetectorCommands.h"
+#include "detectors/DetectorTable.h"
+#include "detectors/DetectorWiring.h"
+#include "detectors/TFrmInfomation.h"
+#include "shell/TMainForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace lk;
+using namespace lk::test;
+
+namespace {
+
+const auto* const kWidgetsApp = ::testing::AddGlobalTestEnvironment(new WidgetsAppEnvironment);
+
+QString Program(const char* name) {
+    return QStringLiteral(LARKSPUR_BIN_DIR) + '/' + QString::fromLatin1(name);
+}
+
+class LiveDetectorsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (wiring)
+            if (QWidget* open = wiring->Commands().OpenBox())
+                open->close();
+        form.reset();
+        for (QProcess* p : {&sim, &service}) {
+            p->terminate();
+            p->waitForFinished(5000);
+        }
+    }
+    std::pair<int, int> StartService() {
+        service.setProcessChannelMode(QProcess::MergedChannels);
+        service.start(Program("toi-service"), {"--console-port", "0", "--detector-port", "0"});
+        static const QRegularExpression ports("console-port (\\d+) detector-port (\\d+)");
+        QRegularExpressionMatch m;
+        WaitFor([&] {
+            output += service.readAll();
+            m = ports.match(QString::fromUtf8(output));
+            return m.hasMatch();
+        });
+        return {m.captured(1).toInt(), m.captured(2).toInt()};
+    }
+
+    QTemporaryDir dir;
+    ScopedScriptedBox box;
+    QProcess service, sim;
+    QByteArray output;
+    std::shared_ptr<DetectorWiring> wiring;
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace
+
+TEST_F(LiveDetectorsTest, StopAndStartShowTheWaitAndTheStateChange) {
+    QDir(dir.path()).mkpath("etc");
+    QFile::copy(QStringLiteral(LARKSPUR_SOURCE_DIR) + "/share/etc/class.conf",
+                dir.filePath("etc/class.conf"));
+    const auto [consolePort, detectorPort] = StartService();
+    ASSERT_GT(consolePort, 0) << output.constData();
+
+    ShellSeams seams;
+    seams.showTip = [](QWidget*, const QString&) { return false; };
+    seams.exitPauseMs = 0;
+    wiring = DetectorWiring::Install(seams);
+    form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
+    wiring->Attach(*form);
+    form->SetServicePort(quint16(consolePort));
+    PostWindowMessage(form.get(), WM_DEFERRED_START);
+    ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected(); }));
+
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(Program("detector-sim"),
+              {"--port", QString::number(detectorPort), "--seed", "5", "--rules",
+               QStringLiteral(LARKSPUR_SOURCE_DIR) + "/share/template/default.template",
+               "--sandbox", dir.filePath("sandbox"), "--alert-rate", "0", "--status-interval",
+               "200", "--detector", "10.10.0.11,1,7"});
+
+    const DetectorKey key{HostToNet(0x0A0A000B), 1, 7};
+    DetectorTable* table = wiring->Table();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return table->IsDetectorRunning(key); }, 20000))
+        << sim.readAll().constData();
+    ASSERT_TRUE(WaitFor(
+        [&] { return !table->Model().Text(0, DetectorTableModel::ColTemplate).isEmpty(); }));
+    table->SelectRow(table->FindDetectorRow(key));
+
+    struct Step {
+        const char* action;
+        bool running;
+        const char* done;
+    };
+    const Step steps[] = {
+        {"ActStopAgent", false, "10.10.0.11的网络探测器停止运行"},
+        {"ActStartAgent", true, "10.10.0.11的网络探测器启动运行"},
+    };
+    for (const Step& s : steps) {
+        wiring->Commands().Run(QString::fromLatin1(s.action));
+        TFrmInfomation* waiting = wiring->Commands().OpenBox();
+        ASSERT_NE(waiting, nullptr);
+        EXPECT_EQ(waiting->LineText(waiting->LineCount() - 1), QString::fromUtf8(s.done))
+            << sim.readAll().constData();
+        EXPECT_EQ(table->IsDetectorRunning(key), s.running) << s.action;
+        waiting->close();
+    }
+    form->Link().Disconnect();
+}
