@@ -12,6 +12,8 @@ struct DbConfCase {
     const char* expected;
 };
 
+void PrintTo(const DbConfCase& c, std::ostream* os) { *os << c.name; }
+
 class DbConfTest : public ::testing::TestWithParam<DbConfCase> {};
 
 TEST_P(DbConfTest, FindsTheConnectionStringByPosition) {
