@@ -1,5 +1,6 @@
 // Stopping and starting a simulated detector through the real message relay.
 #include "DetectorTestSupport.h"
+#include "LivePeers.h"
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
@@ -19,10 +20,6 @@ namespace {
 
 const auto* const kWidgetsApp = ::testing::AddGlobalTestEnvironment(new WidgetsAppEnvironment);
 
-QString Program(const char* name) {
-    return QStringLiteral(LARKSPUR_BIN_DIR) + '/' + QString::fromLatin1(name);
-}
-
 class LiveDetectorsTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -30,28 +27,14 @@ protected:
             if (QWidget* open = wiring->Commands().OpenBox())
                 open->close();
         form.reset();
-        for (QProcess* p : {&sim, &service}) {
-            p->terminate();
-            p->waitForFinished(5000);
-        }
     }
-    std::pair<int, int> StartService() {
-        service.setProcessChannelMode(QProcess::MergedChannels);
-        service.start(Program("toi-service"), {"--console-port", "0", "--detector-port", "0"});
-        static const QRegularExpression ports("console-port (\\d+) detector-port (\\d+)");
-        QRegularExpressionMatch m;
-        WaitFor([&] {
-            output += service.readAll();
-            m = ports.match(QString::fromUtf8(output));
-            return m.hasMatch();
-        });
-        return {m.captured(1).toInt(), m.captured(2).toInt()};
-    }
+    std::pair<int, int> StartService() { return peers.StartService(); }
 
     QTemporaryDir dir;
     ScopedScriptedBox box;
-    QProcess service, sim;
-    QByteArray output;
+    LivePeers peers;
+    QProcess& sim = peers.sim;
+    QByteArray& output = peers.output;
     std::shared_ptr<DetectorWiring> wiring;
     std::unique_ptr<TMainForm> form;
 };
@@ -75,12 +58,10 @@ TEST_F(LiveDetectorsTest, StopAndStartShowTheWaitAndTheStateChange) {
     PostWindowMessage(form.get(), WM_DEFERRED_START);
     ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected(); }));
 
-    sim.setProcessChannelMode(QProcess::MergedChannels);
-    sim.start(Program("detector-sim"),
-              {"--port", QString::number(detectorPort), "--seed", "5", "--rules",
-               QStringLiteral(LARKSPUR_SOURCE_DIR) + "/share/template/default.template",
-               "--sandbox", dir.filePath("sandbox"), "--alert-rate", "0", "--status-interval",
-               "200", "--detector", "10.10.0.11,1,7"});
+    peers.StartFleet({"--port", QString::number(detectorPort), "--seed", "5", "--rules",
+                      QStringLiteral(LARKSPUR_SOURCE_DIR) + "/share/template/default.template",
+                      "--sandbox", dir.filePath("sandbox"), "--alert-rate", "0",
+                      "--status-interval", "200", "--detector", "10.10.0.11,1,7"});
 
     const DetectorKey key{HostToNet(0x0A0A000B), 1, 7};
     DetectorTable* table = wiring->Table();

@@ -1,4 +1,5 @@
 // The console against the real message relay and a small detector fleet on free ports.
+#include "LivePeers.h"
 #include "WidgetTestSupport.h"
 #include "platform/WindowMessage.h"
 #include "shell/PlaceholderPanes.h"
@@ -19,37 +20,13 @@ namespace {
 const auto* const kWidgetsApp =
     ::testing::AddGlobalTestEnvironment(new lk::test::WidgetsAppEnvironment);
 
-QString Program(const char* name) {
-    return QStringLiteral(LARKSPUR_BIN_DIR) + '/' + QString::fromLatin1(name);
-}
-
 class LiveConsoleTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        form.reset();
-        for (QProcess* p : {&sim, &service}) {
-            p->terminate();
-            p->waitForFinished(5000);
-        }
-    }
-    // Starts the relay on free ports and returns (console port, detector port).
-    std::pair<int, int> StartService() {
-        service.setProcessChannelMode(QProcess::MergedChannels);
-        service.start(Program("toi-service"), {"--console-port", "0", "--detector-port", "0"});
-        static const QRegularExpression ports("console-port (\\d+) detector-port (\\d+)");
-        QRegularExpressionMatch m;
-        test::WaitFor([&] {
-            output += service.readAll();
-            m = ports.match(QString::fromUtf8(output));
-            return m.hasMatch();
-        });
-        return {m.captured(1).toInt(), m.captured(2).toInt()};
-    }
+    void TearDown() override { form.reset(); }
 
     QTemporaryDir dir;
     test::ScopedScriptedBox box;
-    QProcess service, sim;
-    QByteArray output;
+    test::LivePeers peers;
     std::unique_ptr<TMainForm> form;
 };
 
@@ -59,8 +36,8 @@ TEST_F(LiveConsoleTest, RegistersDiscoversDetectorsAndRoutesTheirReports) {
     QDir(dir.path()).mkpath("etc");
     QFile::copy(QStringLiteral(LARKSPUR_SOURCE_DIR) + "/share/etc/class.conf",
                 dir.filePath("etc/class.conf"));
-    const auto [consolePort, detectorPort] = StartService();
-    ASSERT_GT(consolePort, 0) << output.constData();
+    const auto [consolePort, detectorPort] = peers.StartService();
+    ASSERT_GT(consolePort, 0) << peers.output.constData();
 
     ShellSeams seams;
     seams.showTip = [](QWidget*, const QString&) { return false; };
@@ -70,19 +47,17 @@ TEST_F(LiveConsoleTest, RegistersDiscoversDetectorsAndRoutesTheirReports) {
     PostWindowMessage(form.get(), WM_DEFERRED_START);
     ASSERT_TRUE(test::WaitFor([&] { return form->Link().IsConnected(); }));
 
-    sim.setProcessChannelMode(QProcess::MergedChannels);
-    sim.start(Program("detector-sim"),
-              {"--port", QString::number(detectorPort), "--master", "127.0.0.1", "--seed", "3",
-               "--rules", QStringLiteral(LARKSPUR_SOURCE_DIR) + "/share/template/default.template",
-               "--sandbox", dir.filePath("sandbox"), "--alert-rate", "20", "--detector",
-               "10.10.0.11,1,7", "--detector", "10.10.0.31,16,3"});
+    peers.StartFleet({"--port", QString::number(detectorPort), "--master", "127.0.0.1", "--seed",
+                      "3", "--rules",
+                      QStringLiteral(LARKSPUR_SOURCE_DIR) + "/share/template/default.template",
+                      "--sandbox", dir.filePath("sandbox"), "--alert-rate", "20", "--detector",
+                      "10.10.0.11,1,7", "--detector", "10.10.0.31,16,3"});
 
     auto* detectors = dynamic_cast<PlaceholderDetectorPane*>(form->Detectors());
     ASSERT_NE(detectors, nullptr);
     // The relay announces each joining host; the console then asks every detector.
-    ASSERT_TRUE(test::WaitFor(
-        [&] { return detectors->Detectors().size() >= 2; }, 20000))
-        << sim.readAll().constData();
+    ASSERT_TRUE(test::WaitFor([&] { return detectors->Detectors().size() >= 2; }, 20000))
+        << peers.sim.readAll().constData();
     QStringList seen;
     for (const SavedDetector& d : detectors->Detectors())
         seen << QStringLiteral("%1/%2/%3").arg(d.address).arg(d.objectType).arg(d.platform);

@@ -86,24 +86,30 @@ void LoginFlow::CountFailure(LoginEffects& e, const TxDOMNode& account, const QS
     }
 }
 
-LoginEffects LoginFlow::PasswordLogin(const QString& typedUser, const QString& password) {
-    LoginEffects e;
-    const QString user = FromGbk(ToGbkBounded(typedUser, kMaxRecordUserBytes));
+TxDOMNode LoginFlow::BeginLogin(const QString& typedUser, const QString& user, LoginEffects& e) {
     if (typedUser.isEmpty()) {
         Show(e, QStringLiteral("请重新输入"));
         e.focusUser = true;
-        return e;
+        return {};
     }
+    const TxDOMNode account = accounts_.FindAccount(typedUser);
+    if (account.IsNull()) {
+        Show(e, kCapsLock);
+        accounts_.WriteLoginRecord(user + QStringLiteral("用户名不正确"), 3,
+                                   kUnknownUserRecordUser);
+        e.focusUser = true;
+        CountFailure(e, account, user);
+    }
+    return account;
+}
+
+LoginEffects LoginFlow::PasswordLogin(const QString& typedUser, const QString& password) {
+    LoginEffects e;
+    const QString user = FromGbk(ToGbkBounded(typedUser, kMaxRecordUserBytes));
     try {
-        const TxDOMNode account = accounts_.FindAccount(typedUser);
-        if (account.IsNull()) {
-            Show(e, kCapsLock);
-            accounts_.WriteLoginRecord(user + QStringLiteral("用户名不正确"), 3,
-                                       kUnknownUserRecordUser);
-            e.focusUser = true;
-            CountFailure(e, account, user);
+        const TxDOMNode account = BeginLogin(typedUser, user, e);
+        if (account.IsNull())
             return e;
-        }
         const QString passwd = ReadTextAttribute(account, QStringLiteral("passwd"));
         const QString passwdhash = ReadTextAttribute(account, QStringLiteral("passwdhash"));
         const qint32 update = ReadIntAttribute(account, QStringLiteral("update"));
@@ -214,21 +220,10 @@ LoginEffects LoginFlow::ChooseCertificate(const QString& typedUser,
 LoginEffects LoginFlow::CertificateLogin(const QString& typedUser, const QString& edit2) {
     LoginEffects e;
     const QString user = FromGbk(ToGbkBounded(typedUser, kMaxRecordUserBytes));
-    if (typedUser.isEmpty()) {
-        Show(e, QStringLiteral("请重新输入"));
-        e.focusUser = true;
-        return e;
-    }
     try {
-        const TxDOMNode account = accounts_.FindAccount(typedUser);
-        if (account.IsNull()) {
-            Show(e, kCapsLock);
-            accounts_.WriteLoginRecord(user + QStringLiteral("用户名不正确"), 3,
-                                       kUnknownUserRecordUser);
-            e.focusUser = true;
-            CountFailure(e, account, user);
+        const TxDOMNode account = BeginLogin(typedUser, user, e);
+        if (account.IsNull())
             return e;
-        }
         ReadIntAttribute(account, QStringLiteral("update"));
     } catch (const AuditValueError& error) {
         Show(e, error.Text());

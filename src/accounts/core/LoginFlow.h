@@ -55,6 +55,9 @@ public:
     static quint32& FailureCounter();
 
 private:
+    // The steps both kinds of login start with (an empty name, an unknown name); a null node
+    // when `e` already says how the attempt ended.
+    TxDOMNode BeginLogin(const QString& typedUser, const QString& user, LoginEffects& e);
     void CountFailure(LoginEffects& e, const TxDOMNode& account, const QString& user);
     void Deny(LoginEffects& e, const QString& text, const QString& record, const QString& user,
               MessageBox::Icon icon = MessageBox::Icon::Information);
