@@ -2,11 +2,15 @@
 
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
+#include "detectors/SessionRecorder.h"
 #include "detectors/TFrmAddAAgent.h"
 #include "detectors/TFrmInfomation.h"
+#include "detectors/TFrmTapeview.h"
+#include "detectors/TThreadSessionFlash.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/StartTargets.h"
+#include "messaging/TxDetectorLink.h"
 #include "platform/AppFile.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
@@ -30,11 +34,21 @@ constexpr int kCommandDanger = 2;
 } // namespace
 
 DetectorCommands::DetectorCommands(DetectorConsole& console, std::function<DetectorTable*()> table)
-    : console_(console), table_(std::move(table)) {}
+    : console_(console), table_(std::move(table)) {
+    recorder_ = std::make_unique<SessionRecorder>(
+        [this](int number, quint32 netAddress, const QByteArray& body) {
+            // Through the main window when there is one, as every detector request goes.
+            if (!SendWindowMessage(console_.MainObject(), number, {}, 0, netAddress, body))
+                SendSessionRequest(number, netAddress, body);
+        },
+        [this](int ms) { Pause(ms); });
+}
 
 DetectorCommands::~DetectorCommands() {
     if (box_)
         delete box_.data();
+    if (tapeview_)
+        delete tapeview_.data();
 }
 
 QString DetectorCommands::Caption(const char* action) const {
@@ -70,6 +84,8 @@ void DetectorCommands::Run(const QString& name) {
         DeleteDetector();
     else if (n == "ActAddAgent")
         Activate();
+    else if (n == "ActTCPSession")
+        OpenSessionDialog(Selected().ip);
 }
 
 void DetectorCommands::OnWindowMessage(const WindowMessage& m) {
@@ -113,9 +129,60 @@ void DetectorCommands::OnWindowMessage(const WindowMessage& m) {
         console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::StartProgram,
                              StartTarget(k.platform & 0xFF, k.objectType));
         break;
-    default: // rule upgrade, roll-back, parameters and sessions belong to their own commands
+    case WM_SESSION_START:
+    case WM_SESSION_STOP:
+        SendSessionRequest(m.Number(), quint32(m.Second()), m.Payload().toByteArray());
+        break;
+    default: // rule upgrade, roll-back and parameters belong to their own commands
         break;
     }
+}
+
+void DetectorCommands::SendSessionRequest(int windowMessage, quint32 netAddress,
+                                          const QByteArray& body) {
+    console_.SendRequest(NetToHost(netAddress), ObjType::NetworkDetector, TOIType::SessionRequest,
+                         body);
+    console_.SetPendingKind(windowMessage == WM_SESSION_START ? PendingRequest::SessionRecording
+                                                              : PendingRequest::SessionClearing);
+}
+
+TFrmTapeview* DetectorCommands::SessionDialog() {
+    if (!tapeview_)
+        tapeview_ = new TFrmTapeview(*recorder_, console_, console_.DialogParent());
+    return tapeview_;
+}
+
+void DetectorCommands::OpenSessionDialog(quint32 netAddress) {
+    TFrmTapeview* dialog = SessionDialog();
+    dialog->SetTarget(netAddress);
+    dialog->exec();
+}
+
+void DetectorCommands::ShowSessionReply(bool succeeded) {
+    // Only the start request is answered with a box; it belongs to the session dialog.
+    MessageBox::Current().Show(
+        QString::fromUtf8(MessageCatalog::kCaption), MessageCatalog::Message(succeeded ? 56 : 55),
+        succeeded ? MessageBox::Icon::Information : MessageBox::Icon::Warning, MessageBox::Ok);
+}
+
+void DetectorCommands::OnSessionData(const QByteArray& /*body*/) {
+    if (!sessionRefresh)
+        return;
+    const QPointer<QObject> main = console_.MainObject();
+    TThreadSessionFlash::StartIfReady(blinkReady_, [main](qint64 step) {
+        // The window is looked at on its own thread only: it may be gone by then.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [main, step] {
+                if (main)
+                    PostWindowMessage(main.data(), WM_SESSION_BLINK, {}, step);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DetectorCommands::OnConsoleExit() {
+    recorder_->Stop();
 }
 
 void DetectorCommands::AddWaitingLine(const QString& text, int icon) {

@@ -3,13 +3,17 @@
 #include "shell/CommandCenter.h"
 
 #include <QPointer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace lk {
 
 class DetectorConsole;
 class DetectorTable;
+class SessionRecorder;
 class TFrmInfomation;
+class TFrmTapeview;
 
 // The main window's detector commands: the confirmations, the window messages the commands
 // send the main window and the TOI messages those turn into, the waiting box and the waits
@@ -29,6 +33,9 @@ public:
     void OnWindowMessage(const WindowMessage& message) override;
     void AddWaitingLine(const QString& text, int icon) override;
     void CloseWaitingBox() override;
+    void ShowSessionReply(bool succeeded) override;
+    void OnSessionData(const QByteArray& body) override;
+    void OnConsoleExit() override;
 
     // The waiting box, opened if none is.
     TFrmInfomation* WaitingBox();
@@ -55,6 +62,16 @@ public:
     void DeleteDetector();
     void Activate();
 
+    // TCP session recording: the request dialog for a detector (network order), the request
+    // a session window message stands for, and the recording's state.
+    void OpenSessionDialog(quint32 netAddress);
+    void SendSessionRequest(int windowMessage, quint32 netAddress, const QByteArray& body);
+    SessionRecorder& Recorder() { return *recorder_; }
+    TFrmTapeview* SessionDialog();
+    // Session data makes the session button blink (when set).
+    bool sessionRefresh = true;
+    const std::shared_ptr<std::atomic<bool>>& BlinkReady() const { return blinkReady_; }
+
 private:
     struct WaitTexts {
         QString opening;
@@ -72,6 +89,9 @@ private:
     DetectorConsole& console_;
     std::function<DetectorTable*()> table_;
     QPointer<TFrmInfomation> box_;
+    std::unique_ptr<SessionRecorder> recorder_;
+    QPointer<TFrmTapeview> tapeview_;
+    std::shared_ptr<std::atomic<bool>> blinkReady_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 } // namespace lk

@@ -23,6 +23,8 @@ public:
     // Sends a TOI message (version 2, fresh msgid, sip = own address, sobj 6); the new msgid.
     virtual quint32 SendRequest(quint32 dipHost, qint32 dobj, quint32 type,
                                 const QByteArray& body) = 0;
+    // The kind of request the last one sent was, for matching its reply.
+    virtual void SetPendingKind(int /*kind*/) {}
     // Window messages to the main window: posted (handled later) or sent (handled now).
     virtual void PostToMain(int number, const DetectorKey& key, qint64 second = 0) = 0;
     virtual void SendToMain(int number, const DetectorKey& key, qint64 first = 0) = 0;

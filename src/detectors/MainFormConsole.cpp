@@ -27,6 +27,11 @@ quint32 MainFormConsole::SendRequest(quint32 dipHost, qint32 dobj, quint32 type,
     return form_ ? form_->Link().SendRequest(dipHost, dobj, type, body) : 0;
 }
 
+void MainFormConsole::SetPendingKind(int kind) {
+    if (form_)
+        form_->Link().SetPendingKind(kind);
+}
+
 void MainFormConsole::PostToMain(int number, const DetectorKey& key, qint64 second) {
     if (form_)
         PostWindowMessage(form_, number, ToMessageKey(key), 0, second);

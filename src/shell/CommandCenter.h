@@ -30,6 +30,8 @@ public:
     virtual void OnBlockAcknowledged() {}
     virtual void ShowSessionReply(bool /*succeeded*/) {}
     virtual void OnSessionData(const QByteArray& /*body*/) {}
+    // The console is closing, its link still up: last requests to detectors go now.
+    virtual void OnConsoleExit() {}
 };
 
 } // namespace lk

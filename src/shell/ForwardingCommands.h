@@ -29,6 +29,7 @@ public:
     void OnBlockAcknowledged() override { inner_->OnBlockAcknowledged(); }
     void ShowSessionReply(bool succeeded) override { inner_->ShowSessionReply(succeeded); }
     void OnSessionData(const QByteArray& body) override { inner_->OnSessionData(body); }
+    void OnConsoleExit() override { inner_->OnConsoleExit(); }
 
 protected:
     CommandCenter& Inner() { return *inner_; }

@@ -749,6 +749,7 @@ void TMainForm::RunCloseSteps() {
     closed_ = true;
     link_.transferBusy = false;
     WriteSystemLog(1, QStringLiteral("控制台退出运行"));
+    seams_.commands->OnConsoleExit();
     link_.StopDetectorInfoWorker();
     QDir().mkpath(AppFile(appPath_, u"\\log"));
     seams_.parts->ReleaseAddressBook();
