@@ -8,7 +8,7 @@ namespace lk {
 
 namespace {
 
-constexpr ActionSpec kActions[] = {
+constexpr ActionDef kActions[] = {
     {"ActExit", "退出(&X)", "", "", ""},
     {"ActMinAll", "最小化(&M)", "", "", ""},
     {"ActPingPu", "平铺(&P)", "", "", ""},
@@ -75,7 +75,7 @@ constexpr const char* kEventFilterCommands[] = {
 
 } // namespace
 
-std::span<const ActionSpec> MainActionSpecs() {
+std::span<const ActionDef> MainActionDefs() {
     return kActions;
 }
 
@@ -96,22 +96,22 @@ QString MainActions::HintOf(const QString& caption) {
 }
 
 MainActions::MainActions(QObject* owner) {
-    for (const ActionSpec& spec : kActions) {
-        auto* action = new QAction(QString::fromUtf8(spec.caption), owner);
-        const QString name = QString::fromLatin1(spec.name);
+    for (const ActionDef& config : kActions) {
+        auto* action = new QAction(QString::fromUtf8(config.caption), owner);
+        const QString name = QString::fromLatin1(config.name);
         action->setObjectName(name);
-        action->setProperty("category", QString::fromLatin1(spec.category));
+        action->setProperty("category", QString::fromLatin1(config.category));
         QString tip = HintOf(action->text());
         action->setStatusTip(tip);
-        if (*spec.shortcut) {
-            const QKeySequence keys(QString::fromLatin1(spec.shortcut));
+        if (*config.shortcut) {
+            const QKeySequence keys(QString::fromLatin1(config.shortcut));
             action->setShortcut(keys);
             tip +=
                 QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + QLatin1Char(')');
         }
         action->setToolTip(tip);
-        if (*spec.right)
-            action->setProperty("right", QString::fromUtf8(spec.right));
+        if (*config.right)
+            action->setProperty("right", QString::fromUtf8(config.right));
         all_.append(action);
         byName_.insert(name, action);
     }

@@ -10,7 +10,7 @@ class QObject;
 namespace lk {
 
 // One named command of the main window as the menus, the tool bar and the side bar use it.
-struct ActionSpec {
+struct ActionDef {
     const char* name;     // objectName()
     const char* caption;  // with its "&" accelerator
     const char* category; // kept as the property "category"; may be empty
@@ -19,7 +19,7 @@ struct ActionSpec {
 };
 
 // Every command of the main window, in the order the action list keeps them.
-std::span<const ActionSpec> MainActionSpecs();
+std::span<const ActionDef> MainActionDefs();
 
 // The names of the commands that act on the selected detector.
 std::span<const char* const> DetectorCommandNames();
@@ -30,7 +30,7 @@ std::span<const char* const> EventFilterCommandNames();
 // Creates and holds the main window's actions, found by name.
 class MainActions {
 public:
-    // Creates one QAction per spec as a child of `owner`: caption, category property, short-cut,
+    // Creates one QAction per config as a child of `owner`: caption, category property, short-cut,
     // hint (the caption without its accelerator; the tool tip adds the short-cut) and, for
     // commands that need one, the property "right".
     explicit MainActions(QObject* owner);

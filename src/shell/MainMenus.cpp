@@ -105,7 +105,7 @@ constexpr MenuEntry kHelp[] = {
     {E::Item, "MenuAbout", "关于(&A)", ""},
 };
 
-constexpr MenuSpec kMenus[] = {
+constexpr MenuDef kMenus[] = {
     {"MenuFile", "文件(&F)", kFile},
     {"MenuView", "视图(&V)", kView},
     {"MenuNetwork", "网络(&N)", kNetwork},
@@ -147,7 +147,7 @@ QAction* NewItem(QMenu* menu, const MenuEntry& e) {
 
 } // namespace
 
-std::span<const MenuSpec> MainMenuSpecs() {
+std::span<const MenuDef> MainMenuDefs() {
     return kMenus;
 }
 
@@ -157,11 +157,11 @@ std::span<const char* const> ToolBarLayout() {
 
 QHash<QString, QAction*> BuildMenus(QMenuBar* bar, const MainActions& actions) {
     QHash<QString, QAction*> items;
-    for (const MenuSpec& spec : kMenus) {
-        auto* top = bar->addMenu(QString::fromUtf8(spec.caption));
-        top->setObjectName(QString::fromLatin1(spec.name));
+    for (const MenuDef& config : kMenus) {
+        auto* top = bar->addMenu(QString::fromUtf8(config.caption));
+        top->setObjectName(QString::fromLatin1(config.name));
         std::vector<QMenu*> open{top};
-        for (const MenuEntry& e : spec.entries) {
+        for (const MenuEntry& e : config.entries) {
             QMenu* menu = open.back();
             switch (e.kind) {
             case E::Action:

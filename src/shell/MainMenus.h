@@ -21,14 +21,14 @@ struct MenuEntry {
     const char* hint = "";
 };
 
-struct MenuSpec {
+struct MenuDef {
     const char* name;
     const char* caption;
     std::span<const MenuEntry> entries;
 };
 
 // The main window's menus in menu-bar order.
-std::span<const MenuSpec> MainMenuSpecs();
+std::span<const MenuDef> MainMenuDefs();
 
 // The tool bar from left to right: action names, "-" for a separator, and "ToolButton18",
 // the session viewer's button.

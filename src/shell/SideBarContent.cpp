@@ -20,39 +20,39 @@ constexpr F Group(int n, F::Tip tip = F::NoTip) {
     return {F::AlertGrouping, n, tip};
 }
 
-constexpr SideBarItemSpec kDetectors[] = {
+constexpr SideBarItemDef kDetectors[] = {
     {"探测器信息", "探测器的控制界面", Page(0)},
     {"系统日志信息", "查看所有岚镜的运行时自身的日志信息，如启动，停止等重要事件", Page(3)},
     {"CPU信息", "查看各探测器的CPU状态", Page(1)},
     {"内存信息", "查看各探测器的内存状态", Page(2)},
 };
 
-constexpr SideBarItemSpec kAlertsOne[] = {
+constexpr SideBarItemDef kAlertsOne[] = {
     {"危险程度", "", Group(0)}, {"技术手段", "", Group(7)}, {"攻击方式", "", Group(8)},
     {"流行趋势", "", Group(9)}, {"服务", "", Group(4)},
 };
 
-constexpr SideBarItemSpec kAlertsTwo[] = {
+constexpr SideBarItemDef kAlertsTwo[] = {
     {"源", "", Group(2)},     {"目的", "", Group(3)}, {"事件", "", Group(5)},
     {"探测器", "", Group(6)}, {"时间", "", Group(1)}, {"自定义", "", Group(10, F::CustomViewTip)},
 };
 
-constexpr SideBarItemSpec kIntranet[] = {
+constexpr SideBarItemDef kIntranet[] = {
     {"内网事件", "", Group(11, F::IntranetViewTip)},
     {"内网攻击源", "", Group(12, F::IntranetViewTip)},
 };
 
-constexpr SideBarItemSpec kTraffic[] = {
+constexpr SideBarItemDef kTraffic[] = {
     {"每秒报文数", "", Page(4)}, {"每秒字节数", "", Page(5)}, {"TCP", "", Page(6)},
     {"UDP", "", Page(7)},        {"ICMP", "", Page(8)},       {"ARP", "", Page(9)},
     {"IGMP", "", Page(10)},      {"IPv6", "", Page(11)},
 };
 
-constexpr SideBarItemSpec kObjects[] = {
+constexpr SideBarItemDef kObjects[] = {
     {"对象编辑", "", {F::AddressBook}},
 };
 
-constexpr SideBarSectionSpec kSections[] = {
+constexpr SideBarSectionDef kSections[] = {
     {"探测器", true, kDetectors},     {"告警日志I", true, kAlertsOne},
     {"告警日志II", true, kAlertsTwo}, {"内网监控", true, kIntranet},
     {"网络流量", true, kTraffic},     {"对象管理", false, kObjects},
@@ -82,7 +82,7 @@ QIcon TileIcon(int section, const QString& caption) {
 
 } // namespace
 
-std::span<const SideBarSectionSpec> SideBarSections() {
+std::span<const SideBarSectionDef> SideBarSections() {
     return kSections;
 }
 
@@ -96,9 +96,9 @@ const SideBarEffect* SideBarEffectOf(int section, int item) {
 }
 
 void FillSideBar(TElSideBar& bar) {
-    for (const SideBarSectionSpec& s : kSections) {
+    for (const SideBarSectionDef& s : kSections) {
         const int section = bar.AddSection(QString::fromUtf8(s.caption), s.keepsSelection);
-        for (const SideBarItemSpec& item : s.items) {
+        for (const SideBarItemDef& item : s.items) {
             const QString caption = QString::fromUtf8(item.caption);
             bar.AddItem(section, caption, QString::fromUtf8(item.hint), TileIcon(section, caption));
         }

@@ -14,19 +14,19 @@ struct SideBarEffect {
     Tip tip = NoTip;
 };
 
-struct SideBarItemSpec {
+struct SideBarItemDef {
     const char* caption;
     const char* hint;
     SideBarEffect effect;
 };
 
-struct SideBarSectionSpec {
+struct SideBarSectionDef {
     const char* caption;
     bool keepsSelection;
-    std::span<const SideBarItemSpec> items;
+    std::span<const SideBarItemDef> items;
 };
 
-std::span<const SideBarSectionSpec> SideBarSections();
+std::span<const SideBarSectionDef> SideBarSections();
 
 // The effect of an item; nullptr outside the table.
 const SideBarEffect* SideBarEffectOf(int section, int item);

@@ -116,10 +116,10 @@ TEST(ReportBodiesTest, ReportsFitTheConsolesShapes) {
 }
 
 TEST(ParameterSetTest, ChecksNewTextsOfBothForms) {
-    const DetectorSpec network{test::Ip("10.10.0.1"), 1, 6, {}};
-    const DetectorSpec intranet{test::Ip("10.10.0.2"), 16, 3, {}};
+    const DetectorConfig network{test::Ip("10.10.0.1"), 1, 6, {}};
+    const DetectorConfig intranet{test::Ip("10.10.0.2"), 16, 3, {}};
     struct Case {
-        const DetectorSpec& spec;
+        const DetectorConfig& config;
         const char* text;
         bool accepted;
     } cases[] = {
@@ -142,7 +142,7 @@ TEST(ParameterSetTest, ChecksNewTextsOfBothForms) {
     const QByteArray tooLong =
         "<CLASS>\n" + QByteArray(ParameterSet::kMaxTextBytes, ' ') + "</CLASS>";
     for (const Case& c : cases) {
-        ParameterSet set(c.spec, test::kConsoleAddress);
+        ParameterSet set(c.config, test::kConsoleAddress);
         const QByteArray before = set.Text();
         QString why;
         EXPECT_EQ(set.Apply(c.text, &why), c.accepted) << c.text << ": " << why.toStdString();
@@ -154,14 +154,14 @@ TEST(ParameterSetTest, ChecksNewTextsOfBothForms) {
 }
 
 TEST(ParameterSetTest, DefaultTextsAreAcceptedBackAndNameTheMainConsole) {
-    for (const DetectorSpec& spec : {DetectorSpec{test::Ip("10.10.0.1"), 1, 7, {}},
-                                     DetectorSpec{test::Ip("10.10.0.2"), 16, 3, {}}}) {
-        ParameterSet set(spec, 0);
+    for (const DetectorConfig& config : {DetectorConfig{test::Ip("10.10.0.1"), 1, 7, {}},
+                                         DetectorConfig{test::Ip("10.10.0.2"), 16, 3, {}}}) {
+        ParameterSet set(config, 0);
         set.SetDefaultMaster(test::kConsoleAddress);
         EXPECT_EQ(set.MasterConsole().value_or(0), test::kConsoleAddress);
         QString why;
         EXPECT_TRUE(set.Apply(set.Text(), &why)) << why.toStdString();
     }
-    ParameterSet bsd(DetectorSpec{test::Ip("10.10.0.1"), 1, 7, {}}, 0);
+    ParameterSet bsd(DetectorConfig{test::Ip("10.10.0.1"), 1, 7, {}}, 0);
     EXPECT_FALSE(bsd.Text().contains("<bindip")); // hardware detectors have none
 }

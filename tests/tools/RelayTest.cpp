@@ -12,7 +12,7 @@
 
 using namespace lk;
 using namespace lk::test;
-using tools::DetectorSpec;
+using tools::DetectorConfig;
 
 namespace {
 const quint32 kHostA = Ip("10.10.0.1");
@@ -170,7 +170,7 @@ TEST_F(ToolsTest, TransferInstallsOnlyAnIntactFile) {
     const QByteArray install =
         "/bin/cp /usr/local/corvane/rule/rule.temp /usr/local/corvane/rule/rule.xml";
     c.Send(kHostA, ObjType::IdsChannel, TOIType::RunCommand, install); // not answered
-    c.Send(kHostA, ObjType::NetworkDetector, TOIType::StartProgram); // reload
+    c.Send(kHostA, ObjType::NetworkDetector, TOIType::StartProgram);   // reload
     const Received* info =
         c.AwaitReply(c.Send(kHostA, ObjType::NetworkDetector, TOIType::GetInfo), kHostA);
     ASSERT_TRUE(info);
@@ -309,7 +309,9 @@ struct FaultCase {
     bool beforeBarrier; // and before the log replay asked for after it
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FaultTest : public ToolsTest, public ::testing::WithParamInterface<FaultCase> {};
 

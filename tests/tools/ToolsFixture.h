@@ -152,8 +152,8 @@ protected:
         options.servicePort = service->DetectorPort();
     }
     // Starts a fleet and waits until every host is online.
-    void StartFleet(QList<tools::DetectorSpec> specs) {
-        options.detectors = std::move(specs);
+    void StartFleet(QList<tools::DetectorConfig> configs) {
+        options.detectors = std::move(configs);
         fleet = std::make_unique<tools::DetectorFleet>(options, events);
         fleet->Start();
         ASSERT_TRUE(WaitFor([&] { return fleet->OnlineHosts() == int(fleet->Hosts().size()); }));

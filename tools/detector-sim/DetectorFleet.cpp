@@ -6,15 +6,15 @@ DetectorFleet::DetectorFleet(SimOptions options, std::shared_ptr<const EventPool
                              QObject* parent)
     : QObject(parent), options_(std::move(options)) {
     quint32 index = 0;
-    for (const DetectorSpec& spec : options_.detectors) {
-        SimHost* host = Host(spec.address);
+    for (const DetectorConfig& config : options_.detectors) {
+        SimHost* host = Host(config.address);
         if (!host) {
-            host = new SimHost(spec.address, spec.platform, options_, pool,
+            host = new SimHost(config.address, config.platform, options_, pool,
                                options_.seed * 2654435761u + ++index, this);
             hosts_.push_back(host);
         }
-        if (!host->Find(spec.objectType))
-            host->Add(spec);
+        if (!host->Find(config.objectType))
+            host->Add(config);
     }
     timer_.setInterval(kTickMs);
     connect(&timer_, &QTimer::timeout, this, &DetectorFleet::Tick);

@@ -24,26 +24,26 @@ bool FleetConfig::AllowedPlatform(int p) {
 }
 
 namespace {
-std::optional<DetectorSpec> FromParts(const QStringList& parts, QString* why) {
+std::optional<DetectorConfig> FromParts(const QStringList& parts, QString* why) {
     if (parts.size() < 3 || parts.size() > 4) {
         *why = QStringLiteral("expected ADDRESS TYPE PLATFORM [RATE]");
         return std::nullopt;
     }
-    DetectorSpec spec;
+    DetectorConfig config;
     const auto address = ParseDotted(parts[0]);
     bool okType = false, okPlatform = false;
-    spec.objectType = parts[1].toInt(&okType);
-    spec.platform = parts[2].toInt(&okPlatform);
+    config.objectType = parts[1].toInt(&okType);
+    config.platform = parts[2].toInt(&okPlatform);
     if (!address || *address == 0 || *address >= kBroadcastHost) {
         *why = QStringLiteral("bad address ") + parts[0];
         return std::nullopt;
     }
-    spec.address = *address;
-    if (!okType || !FleetConfig::AllowedType(spec.objectType)) {
+    config.address = *address;
+    if (!okType || !FleetConfig::AllowedType(config.objectType)) {
         *why = QStringLiteral("object type not allowed: ") + parts[1];
         return std::nullopt;
     }
-    if (!okPlatform || !FleetConfig::AllowedPlatform(spec.platform)) {
+    if (!okPlatform || !FleetConfig::AllowedPlatform(config.platform)) {
         *why = QStringLiteral("unknown platform: ") + parts[2];
         return std::nullopt;
     }
@@ -54,18 +54,18 @@ std::optional<DetectorSpec> FromParts(const QStringList& parts, QString* why) {
             *why = QStringLiteral("bad alert rate: ") + parts[3];
             return std::nullopt;
         }
-        spec.alertsPerSecond = rate;
+        config.alertsPerSecond = rate;
     }
-    return spec;
+    return config;
 }
 } // namespace
 
-std::optional<DetectorSpec> FleetConfig::ParseSpec(const QString& text, QString* why) {
+std::optional<DetectorConfig> FleetConfig::ParseDetector(const QString& text, QString* why) {
     return FromParts(text.split(','), why);
 }
 
-std::optional<QList<DetectorSpec>> FleetConfig::ParseScenario(const QString& text, QString* why) {
-    QList<DetectorSpec> specs;
+std::optional<QList<DetectorConfig>> FleetConfig::ParseScenario(const QString& text, QString* why) {
+    QList<DetectorConfig> configs;
     int lineNo = 0;
     for (QString line : text.split('\n')) {
         ++lineNo;
@@ -76,31 +76,31 @@ std::optional<QList<DetectorSpec>> FleetConfig::ParseScenario(const QString& tex
         if (parts.isEmpty())
             continue;
         QString reason;
-        auto spec = FromParts(parts, &reason);
-        if (!spec) {
+        auto config = FromParts(parts, &reason);
+        if (!config) {
             *why = QStringLiteral("line %1: %2").arg(lineNo).arg(reason);
             return std::nullopt;
         }
-        specs.append(*spec);
+        configs.append(*config);
     }
-    return specs;
+    return configs;
 }
 
-QList<DetectorSpec> FleetConfig::Mixed(int count) {
+QList<DetectorConfig> FleetConfig::Mixed(int count) {
     // Mostly network detectors on the three platforms, with intranet detectors and firewall
     // adapters among them; every fifth host also runs a firewall adapter at the same address.
     static const int kPattern[][2] = {{1, 6}, {1, 7}, {1, 3}, {16, 3}, {1, 6}, {4, 7}, {1, 3}};
-    QList<DetectorSpec> specs;
+    QList<DetectorConfig> configs;
     const quint32 base = *ParseDotted(QStringLiteral("10.10.0.1"));
     quint32 host = 0;
-    while (specs.size() < count) {
+    while (configs.size() < count) {
         const auto& p = kPattern[host % std::size(kPattern)];
-        specs.append({base + host, p[0], p[1], std::nullopt});
-        if (host % 5 == 4 && p[0] == ObjType::NetworkDetector && specs.size() < count)
-            specs.append({base + host, ObjType::FirewallAdapter, p[1], std::nullopt});
+        configs.append({base + host, p[0], p[1], std::nullopt});
+        if (host % 5 == 4 && p[0] == ObjType::NetworkDetector && configs.size() < count)
+            configs.append({base + host, ObjType::FirewallAdapter, p[1], std::nullopt});
         ++host;
     }
-    return specs;
+    return configs;
 }
 
 } // namespace lk::tools

@@ -88,8 +88,9 @@ bool CheckElements(const QByteArray& text,
 }
 } // namespace
 
-ParameterSet::ParameterSet(const DetectorSpec& spec, quint32 masterConsole)
-    : spec_(spec), intranet_(spec.objectType == ObjType::IntranetDetector), master_(masterConsole) {
+ParameterSet::ParameterSet(const DetectorConfig& config, quint32 masterConsole)
+    : config_(config), intranet_(config.objectType == ObjType::IntranetDetector),
+      master_(masterConsole) {
     if (intranet_) {
         for (const IntranetElement& e : kIntranetElements)
             known_ << QString::fromLatin1(e.element);
@@ -103,12 +104,13 @@ ParameterSet::ParameterSet(const DetectorSpec& spec, quint32 masterConsole)
 QByteArray ParameterSet::DefaultText() const {
     QByteArray t;
     if (intranet_) {
-        const QString net = Dotted(spec_.address & 0xFFFFFF00u);
+        const QString net = Dotted(config_.address & 0xFFFFFF00u);
         t = "<root>\n";
         t += "<watchednet net=\"" + net.toLatin1() + "\" mask=\"255.255.255.0\" />\n";
-        t += "<insidenet net=\"" + Dotted(spec_.address & 0xFFFF0000u).toLatin1() +
+        t += "<insidenet net=\"" + Dotted(config_.address & 0xFFFF0000u).toLatin1() +
              "\" mask=\"255.255.0.0\" />\n";
-        t += "<gateway value=\"" + Dotted((spec_.address & 0xFFFFFF00u) | 1).toLatin1() + "\"/>\n";
+        t +=
+            "<gateway value=\"" + Dotted((config_.address & 0xFFFFFF00u) | 1).toLatin1() + "\"/>\n";
         t += "<checkinterval value=\"30\"/>\n";
         t += "<checktime start=\"-1 -1 -1 8 00\" end=\"-1 -1 -1 18 30\"/>\n";
         for (const char* item :
@@ -121,13 +123,13 @@ QByteArray ParameterSet::DefaultText() const {
     for (const ClassParameter& p : kClassParameters) {
         const QString element = QString::fromLatin1(p.element);
         // Hardware (*BSD) detectors have no separate data address.
-        if (element == QLatin1String("bindip") && spec_.platform == 7)
+        if (element == QLatin1String("bindip") && config_.platform == 7)
             continue;
         QString value;
         if (element == QLatin1String("masterip"))
             value = Dotted(master_);
         else if (element == QLatin1String("bindip"))
-            value = Dotted(spec_.address);
+            value = Dotted(config_.address);
         else if (element == QLatin1String("filtertime"))
             value = QStringLiteral("180");
         else if (element == QLatin1String("sniffdev"))

@@ -17,7 +17,7 @@ public:
     // its header; a longer text is refused rather than kept unanswerable.
     static constexpr qsizetype kMaxTextBytes = 2800;
 
-    ParameterSet(const DetectorSpec& spec, quint32 masterConsole);
+    ParameterSet(const DetectorConfig& config, quint32 masterConsole);
 
     const QByteArray& Text() const { return text_; }
     bool IsIntranetForm() const { return intranet_; }
@@ -36,7 +36,7 @@ private:
     bool CheckClassForm(const QByteArray& text, QString* why) const;
     bool CheckIntranetForm(const QByteArray& text, QString* why) const;
 
-    DetectorSpec spec_;
+    DetectorConfig config_;
     bool intranet_;
     bool fromConsole_ = false;
     quint32 master_;

@@ -31,12 +31,12 @@ bool Sends(int objectType, quint32 type) {
 }
 } // namespace
 
-SimDetector::SimDetector(const DetectorSpec& spec, const SimOptions& options,
+SimDetector::SimDetector(const DetectorConfig& config, const SimOptions& options,
                          std::shared_ptr<const EventPool> pool, const Sandbox& sandbox,
                          DetectorOutput& output, quint32 seed)
-    : spec_(spec), options_(options), pool_(std::move(pool)), sandbox_(sandbox), out_(output),
-      rng_(seed), alerts_(spec.address), load_(rng_),
-      parameters_(spec, options.masterConsole.value_or(0)) {
+    : config_(config), options_(options), pool_(std::move(pool)), sandbox_(sandbox), out_(output),
+      rng_(seed), alerts_(config.address), load_(rng_),
+      parameters_(config, options.masterConsole.value_or(0)) {
     ruleVersion_ =
         (options.ruleVersion.isEmpty() ? pool_->Version() : options.ruleVersion).toLatin1();
     templateName_ = ToGbk(pool_->TemplateName());
@@ -70,19 +70,19 @@ void SimDetector::Stop() {
         return;
     Log(QStringLiteral("探测器停止运行"));
     out_.Report(*this, TOIType::Disconnected,
-                Reports::StopNotice(spec_.address, spec_.objectType, spec_.platform));
+                Reports::StopNotice(config_.address, config_.objectType, config_.platform));
     running_ = false;
     sessionActive_ = false;
 }
 
 void SimDetector::Log(const QString& text, int level) {
-    const QByteArray source = ToGbk(MessageCatalog::ObjectTypeName(spec_.objectType));
+    const QByteArray source = ToGbk(MessageCatalog::ObjectTypeName(config_.objectType));
     const QByteArray body = Reports::SystemLog(Now(), level, 0, source, ToGbk(text));
     logCache_.push_back(body);
     if (logCache_.size() > kCachedLogEntries)
         logCache_.pop_front();
     ToolLog::Line(
-        QStringLiteral("%1/%2: %3").arg(Dotted(spec_.address)).arg(spec_.objectType).arg(text));
+        QStringLiteral("%1/%2: %3").arg(Dotted(config_.address)).arg(config_.objectType).arg(text));
     if (running_)
         out_.Report(*this, TOIType::SystemLog, body);
 }
@@ -101,7 +101,7 @@ void SimDetector::Handle(const Frame& frame) {
     switch (h.type) {
     case TOIType::GetInfo:
         out_.Reply(*this, h, TOIType::Info,
-                   Reports::Info(spec_.platform, MasterConsole(), ruleVersion_, upgradeDate_,
+                   Reports::Info(config_.platform, MasterConsole(), ruleVersion_, upgradeDate_,
                                  templateName_));
         break;
     case TOIType::GetParameters:
@@ -130,8 +130,8 @@ void SimDetector::Handle(const Frame& frame) {
         break;
     default:
         ToolLog::Detail(QStringLiteral("%1/%2 ignores type %3")
-                            .arg(Dotted(spec_.address))
-                            .arg(spec_.objectType)
+                            .arg(Dotted(config_.address))
+                            .arg(config_.objectType)
                             .arg(h.type));
         break;
     }
@@ -200,7 +200,7 @@ void SimDetector::Session(const Frame& frame) {
             rule = Base64Decode(t->value.toLatin1());
     });
     const bool wellFormed = xml.ParseBuffer(frame.body) == TxXML::Status::Ok;
-    if (!wellFormed || !active || spec_.objectType != ObjType::NetworkDetector) {
+    if (!wellFormed || !active || config_.objectType != ObjType::NetworkDetector) {
         Log(QStringLiteral("TCP SESSION 请求无效"), 2);
         out_.Reply(*this, frame.header, TOIType::Failure);
         return;
@@ -239,7 +239,7 @@ void SimDetector::SendStatus() {
 }
 
 void SimDetector::SendAlert() {
-    const bool intranet = spec_.objectType == ObjType::IntranetDetector;
+    const bool intranet = config_.objectType == ObjType::IntranetDetector;
     const QList<RuleEvent>& events = intranet ? pool_->Intranet() : pool_->Network();
     if (events.isEmpty())
         return;
@@ -261,16 +261,17 @@ void SimDetector::Tick(qint64 nowMs, double elapsedSeconds) {
         SendStatus();
         nextStatusMs_ = nowMs + options_.statusIntervalMs;
     }
-    if (Sends(spec_.objectType, TOIType::Traffic) && nowMs >= nextTrafficMs_) {
+    if (Sends(config_.objectType, TOIType::Traffic) && nowMs >= nextTrafficMs_) {
         const TrafficSample s = traffic_.Next(rng_, options_.trafficIntervalMs / 1000.0);
         out_.Report(*this, TOIType::Traffic, Reports::Traffic(s, "eth0"));
         nextTrafficMs_ = nowMs + options_.trafficIntervalMs;
     }
-    if (Sends(spec_.objectType, TOIType::Alert)) {
-        alertCredit_ += spec_.alertsPerSecond.value_or(options_.alertsPerSecond) * elapsedSeconds;
+    if (Sends(config_.objectType, TOIType::Alert)) {
+        alertCredit_ += config_.alertsPerSecond.value_or(options_.alertsPerSecond) * elapsedSeconds;
         // A stalled loop does not turn into a flood: at most one second's worth at once.
-        alertCredit_ = std::min(
-            alertCredit_, std::max(1.0, spec_.alertsPerSecond.value_or(options_.alertsPerSecond)));
+        alertCredit_ =
+            std::min(alertCredit_,
+                     std::max(1.0, config_.alertsPerSecond.value_or(options_.alertsPerSecond)));
         for (; alertCredit_ >= 1 && running_; alertCredit_ -= 1)
             SendAlert();
     }

@@ -33,13 +33,13 @@ public:
     static constexpr size_t kCachedLogEntries = 100;
     static constexpr int kSessionRecordMs = 1000;
 
-    SimDetector(const DetectorSpec& spec, const SimOptions& options,
+    SimDetector(const DetectorConfig& config, const SimOptions& options,
                 std::shared_ptr<const EventPool> pool, const Sandbox& sandbox,
                 DetectorOutput& output, quint32 seed);
 
-    const DetectorSpec& Spec() const { return spec_; }
-    quint32 Address() const { return spec_.address; }
-    int ObjectType() const { return spec_.objectType; }
+    const DetectorConfig& Config() const { return config_; }
+    quint32 Address() const { return config_.address; }
+    int ObjectType() const { return config_.objectType; }
     bool Running() const { return running_; }
     bool Recording() const { return sessionActive_; }
     qint64 ClockOffset() const { return clockOffset_; }
@@ -77,7 +77,7 @@ private:
     void SendAlert();
     quint32 Now() const { return LocalWallSeconds(clockOffset_); }
 
-    DetectorSpec spec_;
+    DetectorConfig config_;
     const SimOptions& options_;
     std::shared_ptr<const EventPool> pool_;
     const Sandbox& sandbox_;

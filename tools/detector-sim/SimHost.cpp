@@ -43,11 +43,11 @@ void SimHost::WriteInitialRuleFile() {
                "\" />\n</root>");
 }
 
-SimDetector& SimHost::Add(const DetectorSpec& spec) {
-    const quint32 seed = seed_ * 7919u + quint32(spec.objectType) * 104729u + spec.address;
+SimDetector& SimHost::Add(const DetectorConfig& config) {
+    const quint32 seed = seed_ * 7919u + quint32(config.objectType) * 104729u + config.address;
     DetectorOutput& output = *this;
     detectors_.push_back(
-        std::make_unique<SimDetector>(spec, options_, pool_, sandbox_, output, seed));
+        std::make_unique<SimDetector>(config, options_, pool_, sandbox_, output, seed));
     return *detectors_.back();
 }
 
@@ -105,7 +105,7 @@ void SimHost::Attach(QTcpSocket* socket) {
         h.dip = address_;
         h.dobj = ObjType::IdsChannel;
         pendingRegistrations_.insert(h.msgid, d->ObjectType());
-        Send(encoder_.Encode(h, "platform:" + QByteArray::number(d->Spec().platform) + "\r\n"));
+        Send(encoder_.Encode(h, "platform:" + QByteArray::number(d->Config().platform) + "\r\n"));
     }
 }
 
@@ -222,7 +222,7 @@ void SimHost::HandleHostRequest(const Frame& frame) {
 void SimHost::StartByTarget(const Frame& frame) {
     SimDetector* first = nullptr;
     for (const auto& d : detectors_) {
-        if (DetectorHost::StartTarget(d->Spec().platform, d->ObjectType()) != frame.body)
+        if (DetectorHost::StartTarget(d->Config().platform, d->ObjectType()) != frame.body)
             continue;
         d->Start(QStringLiteral("探测器启动运行"));
         if (!first)

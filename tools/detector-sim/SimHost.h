@@ -26,7 +26,7 @@ public:
             std::shared_ptr<const EventPool> pool, quint32 seed, QObject* parent = nullptr);
     ~SimHost() override;
 
-    SimDetector& Add(const DetectorSpec& spec);
+    SimDetector& Add(const DetectorConfig& config);
     // Connects (and keeps reconnecting) to the message service.
     void Connect();
     void Tick(qint64 nowMs, double elapsedSeconds);

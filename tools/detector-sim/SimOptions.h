@@ -7,7 +7,7 @@ namespace lk::tools {
 
 // One simulated detector: its address (host number), object type and platform, and its own
 // alert rate when it differs from the fleet's.
-struct DetectorSpec {
+struct DetectorConfig {
     quint32 address = 0;
     int objectType = 1;
     int platform = 6;
@@ -27,7 +27,7 @@ struct SimOptions {
 
     QString serviceHost = QStringLiteral("127.0.0.1");
     quint16 servicePort = kServicePort;
-    QList<DetectorSpec> detectors;
+    QList<DetectorConfig> detectors;
     QString rulesPath;
     QString sandboxRoot;
     quint32 seed = 1;
@@ -46,11 +46,11 @@ struct SimOptions {
 class FleetConfig {
 public:
     // "ADDRESS,TYPE,PLATFORM[,RATE]" (address dotted).
-    static std::optional<DetectorSpec> ParseSpec(const QString& text, QString* why);
-    // One spec per line ("ADDRESS TYPE PLATFORM [RATE]"), '#' starts a comment.
-    static std::optional<QList<DetectorSpec>> ParseScenario(const QString& text, QString* why);
+    static std::optional<DetectorConfig> ParseDetector(const QString& text, QString* why);
+    // One config per line ("ADDRESS TYPE PLATFORM [RATE]"), '#' starts a comment.
+    static std::optional<QList<DetectorConfig>> ParseScenario(const QString& text, QString* why);
     // A mixed fleet of `count` detectors from 10.10.0.1 up.
-    static QList<DetectorSpec> Mixed(int count);
+    static QList<DetectorConfig> Mixed(int count);
     // The object types a detector may have.
     static bool AllowedType(int objectType);
     static bool AllowedPlatform(int platform);

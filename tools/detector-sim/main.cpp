@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     const auto port =
         opt("port", "The service's detector port.", "port", QString::number(d.servicePort));
     const auto detector =
-        opt("detector", "One detector: ADDRESS,TYPE,PLATFORM[,RATE] (repeatable).", "spec");
+        opt("detector", "One detector: ADDRESS,TYPE,PLATFORM[,RATE] (repeatable).", "config");
     const auto scenario =
         opt("scenario", "File of detectors, one 'ADDRESS TYPE PLATFORM [RATE]' a line.", "file");
     const auto fleet = opt("fleet",
@@ -115,19 +115,19 @@ int main(int argc, char** argv) {
     o.servicePort = quint16(Number(parser, port, 1, 65535));
     QString why;
     for (const QString& text : parser.values(detector)) {
-        auto spec = FleetConfig::ParseSpec(text, &why);
-        if (!spec)
+        auto config = FleetConfig::ParseDetector(text, &why);
+        if (!config)
             Fail(QStringLiteral("--detector %1: %2").arg(text, why));
-        o.detectors.append(*spec);
+        o.detectors.append(*config);
     }
     if (parser.isSet(scenario)) {
         QFile file(parser.value(scenario));
         if (!file.open(QIODevice::ReadOnly))
             Fail(QStringLiteral("cannot read ") + file.fileName());
-        auto specs = FleetConfig::ParseScenario(QString::fromUtf8(file.readAll()), &why);
-        if (!specs)
+        auto configs = FleetConfig::ParseScenario(QString::fromUtf8(file.readAll()), &why);
+        if (!configs)
             Fail(file.fileName() + ": " + why);
-        o.detectors += *specs;
+        o.detectors += *configs;
     }
     if (parser.isSet(fleet) || o.detectors.isEmpty())
         o.detectors +=
