@@ -28,12 +28,7 @@ constexpr quint32 kLoopback = 0x7F000001; // the stand-in sends every report fro
 class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ShellSeams seams;
-        seams.showTip = [](QWidget*, const QString&) { return false; };
-        seams.exitPauseMs = 0;
-        wiring = DetectorWiring::Install(seams);
-        form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
-        wiring->Attach(*form);
+        form = MakeDetectorForm(dir.path(), wiring);
         wiring->Console().openWebPage = [this](const QUrl& url) {
             pages.push_back(url);
             return true;

@@ -1,12 +1,15 @@
 #pragma once
 #include "detectors/DetectorConsole.h"
+#include "detectors/DetectorWiring.h"
 #include "detectors/TFrmAgentState1.h"
 #include "shell/MainActions.h"
+#include "shell/TMainForm.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QObject>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <memory>
 #include <vector>
 
 namespace lk::test {
@@ -93,6 +96,19 @@ inline InfoReport Info(const char* dotted, int type, int platform, quint32 conso
             quint32(platform),    consoleHost,
             QByteArray(version),  QByteArray("2026-11-20"),
             QByteArray("default")};
+}
+
+// A main window over the installation in `dir` with the real detector window and commands,
+// no tips and no pause at exit.
+inline std::unique_ptr<TMainForm> MakeDetectorForm(const QString& dir,
+                                                   std::shared_ptr<DetectorWiring>& wiring) {
+    ShellSeams seams;
+    seams.showTip = [](QWidget*, const QString&) { return false; };
+    seams.exitPauseMs = 0;
+    wiring = DetectorWiring::Install(seams);
+    auto form = std::make_unique<TMainForm>(dir, std::move(seams));
+    wiring->Attach(*form);
+    return form;
 }
 
 } // namespace lk::test

@@ -48,12 +48,7 @@ TEST_F(LiveDetectorsTest, StopAndStartShowTheWaitAndTheStateChange) {
     const auto [consolePort, detectorPort] = StartService();
     ASSERT_GT(consolePort, 0) << output.constData();
 
-    ShellSeams seams;
-    seams.showTip = [](QWidget*, const QString&) { return false; };
-    seams.exitPauseMs = 0;
-    wiring = DetectorWiring::Install(seams);
-    form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
-    wiring->Attach(*form);
+    form = MakeDetectorForm(dir.path(), wiring);
     form->SetServicePort(quint16(consolePort));
     PostWindowMessage(form.get(), WM_DEFERRED_START);
     ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected(); }));

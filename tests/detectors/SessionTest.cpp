@@ -219,12 +219,7 @@ namespace {
 class SessionLive : public ::testing::Test {
 protected:
     void SetUp() override {
-        ShellSeams seams;
-        seams.showTip = [](QWidget*, const QString&) { return false; };
-        seams.exitPauseMs = 0;
-        wiring = DetectorWiring::Install(seams);
-        form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
-        wiring->Attach(*form);
+        form = MakeDetectorForm(dir.path(), wiring);
         wiring->Commands().sessionRefresh = false;
         form->SetServicePort(service.Port());
         PostWindowMessage(form.get(), WM_DEFERRED_START);
@@ -339,12 +334,8 @@ TEST(SessionWithSimulator, DetectorAcceptsTheRequestAndStreamsSessionData) {
     const auto [consolePort, detectorPort] = peers.StartService();
     ASSERT_GT(consolePort, 0) << peers.output.constData();
 
-    ShellSeams seams;
-    seams.showTip = [](QWidget*, const QString&) { return false; };
-    seams.exitPauseMs = 0;
-    const std::shared_ptr<DetectorWiring> wiring = DetectorWiring::Install(seams);
-    auto form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
-    wiring->Attach(*form);
+    std::shared_ptr<DetectorWiring> wiring;
+    auto form = MakeDetectorForm(dir.path(), wiring);
     form->SetServicePort(quint16(consolePort));
     PostWindowMessage(form.get(), WM_DEFERRED_START);
     ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected(); }));
