@@ -15,9 +15,25 @@ mkdir -p "$DEMO"/{etc,log,template,help,bin,screenshots,sandbox}
 cp -r "$ROOT"/share/etc/. "$DEMO/etc/"
 cp "$ROOT/share/template/default.template" "$ROOT/share/template/alltemplate.xml" "$DEMO/template/"
 [[ -d "$ROOT/share/help" ]] && cp -r "$ROOT/share/help/." "$DEMO/help/"
-for tool in toi-service detector-sim copydata-send acctmgr liblogscribe.so; do
+for tool in toi-service detector-sim copydata-send acctmgr rulepull liblogscribe.so; do
   [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
 done
+
+# The online update tool takes newer libraries from build/demo/updates: one is waiting there
+# ("在线升级..." brings it in; the automatic rule upgrade then carries it to the detectors).
+mkdir -p "$DEMO/updates"
+printf 'source=updates\n' >"$DEMO/etc/rulepull.conf"
+python3 - "$DEMO/template/default.template" "$DEMO/updates/default.template" <<'PY'
+import sys
+text = open(sys.argv[1], encoding="utf-16", newline="").read()
+head, sep, rest = text.partition('<rulever value="')
+version, quote, tail = rest.partition('"')
+parts = version.split(".")
+parts[-1] = str(int(parts[-1]) + 1).zfill(len(parts[-1]))
+newer = head + sep + ".".join(parts) + quote + tail
+with open(sys.argv[2], "w", encoding="utf-16", newline="") as out:
+    out.write(newer)
+PY
 
 # The operator accounts: an administrator with a fresh random password, kept owner-only.
 "$BIN/acctmgr" --app-path "$DEMO" init
