@@ -136,6 +136,8 @@ void TFrmRuleEdit::BuildWidgets() {
     connect(actAdd_, &QAction::triggered, this, [this] {
         if (hooks_.addRule)
             hooks_.addRule(*this);
+        else
+            CustomRuleAdder(appPath_, hooks_.pickObject)(*this);
         UpdateCommandStates();
     });
     connect(actDelete_, &QAction::triggered, this, &TFrmRuleEdit::DeleteSelected);

@@ -1,6 +1,7 @@
 #pragma once
 #include "rules/RuleClassification.h"
 #include "rules/RuleDescriptionPane.h"
+#include "rules/TFrmCustomAdd.h"
 #include "rules/files/RuleMapFile.h"
 #include "rules/files/RuleTypes.h"
 
@@ -21,7 +22,8 @@ class TFrmRuleEdit;
 // What the editor reaches outside itself; an empty member takes the default beside it.
 struct RuleEditorHooks {
     DescriptionPaneFactory makePane;            // default: the embedded browser
-    std::function<void(TFrmRuleEdit&)> addRule; // "增加规则...": default does nothing
+    std::function<void(TFrmRuleEdit&)> addRule; // "增加规则...": default TFrmCustomAdd
+    ObjectPicker pickObject; // the address book of TFrmCustomAdd; none disables its button
 };
 
 // The rule editor: one template shown as four trees of rules (system, custom, URL filter,

@@ -16,7 +16,9 @@ RuleCommands::RuleCommands(std::shared_ptr<CommandCenter> inner, QString appPath
 void RuleCommands::Run(const QString& name) {
     QWidget* parent = parent_ ? parent_() : nullptr;
     if (name == u"ActLocalRuleEdit") {
-        OpenRuleTemplates(parent, appPath_);
+        TemplateDialogHooks hooks;
+        hooks.editor.pickObject = picker_;
+        OpenRuleTemplates(parent, appPath_, hooks);
     } else if (name == u"ActGetRuleVer") {
         ShowRuleLibraryInfo(parent, appPath_);
     } else if (name == u"ActAutoUpdate") {

@@ -1,4 +1,5 @@
 #pragma once
+#include "rules/TFrmRuleEdit.h"
 #include "shell/ForwardingCommands.h"
 
 #include <QPointer>
@@ -14,10 +15,13 @@ public:
     RuleCommands(std::shared_ptr<CommandCenter> inner, QString appPath,
                  std::function<QWidget*()> parent);
     void Run(const QString& name) override;
+    // The address book the custom-rule dialog opens; none leaves its button disabled.
+    void SetObjectPicker(ObjectPicker picker) { picker_ = std::move(picker); }
 
 private:
     QString appPath_;
     std::function<QWidget*()> parent_;
+    ObjectPicker picker_;
 };
 
 } // namespace lk
