@@ -99,6 +99,10 @@ quint32 TxDetectorLink::NextHeader(TOIHeader& header, quint32 dip, qint32 dobj, 
     header.type = type;
     header.msgid = ++counter_;
     pending_.msgid = header.msgid;
+    if (type == TOIType::FileAnnounce)
+        transfer_ = {header.msgid, PendingRequest::FileAnnounce};
+    else if (type == TOIType::FileBlock)
+        transfer_ = {header.msgid, PendingRequest::FileBlocks};
     header.sip = bindAddress_;
     header.sobj = ObjType::CentralConsole;
     header.dip = dip;
@@ -206,10 +210,31 @@ PendingRequest TxDetectorLink::Pending() const {
 void TxDetectorLink::SetPendingKind(int kind) {
     std::lock_guard lock(sendLock_);
     pending_.kind = kind;
+    // The last message is now another request's: it is no longer the transfer's to answer.
+    if (kind != PendingRequest::FileAnnounce && kind != PendingRequest::FileBlocks &&
+        pending_.msgid == transfer_.msgid)
+        transfer_ = {};
 }
 
 void TxDetectorLink::ClearPending() {
     SetPendingKind(PendingRequest::None);
+}
+
+std::optional<PendingRequest> TxDetectorLink::PendingFor(quint32 msgid) const {
+    std::lock_guard lock(sendLock_);
+    if (transfer_.kind != PendingRequest::None && msgid == transfer_.msgid)
+        return transfer_;
+    if (msgid != pending_.msgid)
+        return std::nullopt;
+    PendingRequest p = pending_;
+    if (p.kind == PendingRequest::FileAnnounce || p.kind == PendingRequest::FileBlocks)
+        p.kind = PendingRequest::None; // a reset or another request sent during the transfer
+    return p;
+}
+
+void TxDetectorLink::ClearTransfer() {
+    std::lock_guard lock(sendLock_);
+    transfer_ = {};
 }
 
 void TxDetectorLink::OnReadyRead() {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class QTcpSocket;
 
@@ -78,6 +79,13 @@ public:
     PendingRequest Pending() const;
     void SetPendingKind(int kind);
     void ClearPending();
+    // What a reply 6 or 5 with `msgid` answers, or nothing. A file transfer's announcement and
+    // blocks are answered by their own msgids, even when other requests went out after them
+    // (information and log requests keep going during a transfer); a reply to any other
+    // request never counts as the transfer's acknowledgement.
+    std::optional<PendingRequest> PendingFor(quint32 msgid) const;
+    // The transfer was refused or has ended: its acknowledgements no longer count.
+    void ClearTransfer();
 
     std::atomic<bool> replyReceived{false};
     std::atomic<bool> detectorInfoStarted{false};
@@ -123,6 +131,7 @@ private:
     mutable std::mutex sendLock_;
     quint32 counter_ = 0;
     PendingRequest pending_;
+    PendingRequest transfer_; // the transfer's last announcement or block
     char textSend_[kTextSendBytes];
     char byteSend_[kByteSendBytes];
 

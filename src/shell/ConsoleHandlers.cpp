@@ -72,9 +72,10 @@ void ConsoleHandlers::BroadcastInfoRequest() {
 }
 
 int ConsoleHandlers::OnSuccess(const TOIHeader& h) {
-    if (!MatchesPending(h))
+    const std::optional<PendingRequest> pending = link_.PendingFor(h.msgid);
+    if (!pending)
         return 1;
-    switch (link_.Pending().kind) {
+    switch (pending->kind) {
     case PendingRequest::Registration:
         link_.StartDetectorInfoWorker();
         break;
@@ -103,10 +104,11 @@ int ConsoleHandlers::OnSuccess(const TOIHeader& h) {
 }
 
 int ConsoleHandlers::OnFailure(const TOIHeader& h) {
-    if (!MatchesPending(h))
+    const std::optional<PendingRequest> pending = link_.PendingFor(h.msgid);
+    if (!pending)
         return 1;
     return Guarded([&] {
-        switch (link_.Pending().kind) {
+        switch (pending->kind) {
         case PendingRequest::Registration:
             routes_.ShowStatusText(MessageCatalog::Message(1)); // "连接TOI失败"
             break;
@@ -116,6 +118,7 @@ int ConsoleHandlers::OnFailure(const TOIHeader& h) {
                 link_.SendRequest(h.sip, ObjType::IdsChannel, TOIType::FileReset, nullptr);
             } else {
                 link_.ClearPending();
+                link_.ClearTransfer();
                 link_.transferBusy = false;
             }
             break;

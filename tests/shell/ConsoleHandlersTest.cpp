@@ -95,6 +95,14 @@ protected:
         link.HandleMessageText(out);
     }
     quint32 Pending() const { return link.Pending().msgid; }
+    // The announcement or block a transfer kind waits for (other kinds send nothing).
+    quint32 SendTransferMessage(int kind) {
+        if (kind == PendingRequest::FileAnnounce)
+            return link.SendRequest(0x0A0A0009, ObjType::IdsChannel, TOIType::FileAnnounce, "x");
+        if (kind == PendingRequest::FileBlocks)
+            return link.SendBytes(0x0A0A0009, ObjType::IdsChannel, TOIType::FileBlock, "xyz", 3);
+        return 0;
+    }
 
     FakeService service;
     TxDetectorLink link;
@@ -129,6 +137,7 @@ TEST_F(HandlersTest, SuccessRepliesActOnThePendingKindOnlyWhenTheMsgidMatches) {
     for (const auto& c : cases) {
         routes.calls.clear();
         link.SetPendingKind(c.kind);
+        SendTransferMessage(c.kind);
         link.replyReceived = false;
         Receive(TOIType::Success, Pending() + 1, "");
         EXPECT_TRUE(routes.calls.empty()) << c.kind;
@@ -137,6 +146,23 @@ TEST_F(HandlersTest, SuccessRepliesActOnThePendingKindOnlyWhenTheMsgidMatches) {
         EXPECT_EQ(routes.calls, c.expected) << c.kind;
         EXPECT_EQ(link.Pending().kind, c.kindAfter);
         EXPECT_TRUE(link.replyReceived);
+    }
+}
+
+TEST_F(HandlersTest, TransferAcknowledgementsFollowTheTransfersOwnMessages) {
+    // Requests sent while a transfer waits (information, log sync, the reset) neither take its
+    // acknowledgement away nor stand in for it.
+    for (const int kind : {int(PendingRequest::FileAnnounce), int(PendingRequest::FileBlocks)}) {
+        routes.calls.clear();
+        link.SetPendingKind(kind);
+        const quint32 own = SendTransferMessage(kind);
+        const quint32 other =
+            link.SendRequest(0x0A0A0009, ObjType::IdsChannel, TOIType::SyncLogs, nullptr);
+        Receive(TOIType::Success, other, "");
+        EXPECT_TRUE(routes.calls.empty()) << kind;
+        Receive(TOIType::Success, own, "");
+        EXPECT_EQ(routes.calls.size(), 1u) << kind;
+        EXPECT_EQ(routes.calls.at(0), kind == PendingRequest::FileAnnounce ? "ack" : "block");
     }
 }
 
@@ -155,18 +181,22 @@ TEST_F(HandlersTest, FailureReplies) {
     // A refused announcement with body 1 resets the transfer at the replying detector.
     routes.calls.clear();
     link.SetPendingKind(PendingRequest::FileAnnounce);
-    Receive(TOIType::Failure, Pending(), "busy:1\r\n", 2, 0x0A0A0009);
-    ASSERT_TRUE(WaitFor([&] { return service.frames.size() == 2; }));
-    EXPECT_EQ(service.Decoded(1).type, TOIType::FileReset);
-    EXPECT_EQ(service.Decoded(1).dip, 0x0A0A0009u);
-    EXPECT_EQ(service.Decoded(1).dobj, ObjType::IdsChannel);
+    Receive(TOIType::Failure, SendTransferMessage(PendingRequest::FileAnnounce), "busy:1\r\n", 2,
+            0x0A0A0009);
+    ASSERT_TRUE(WaitFor([&] { return service.frames.size() == 3; }));
+    EXPECT_EQ(service.Decoded(2).type, TOIType::FileReset);
+    EXPECT_EQ(service.Decoded(2).dip, 0x0A0A0009u);
+    EXPECT_EQ(service.Decoded(2).dobj, ObjType::IdsChannel);
 
-    // Any other refusal ends the transfer.
+    // Any other refusal ends the transfer; a late reply to its announcement counts no more.
     link.SetPendingKind(PendingRequest::FileAnnounce);
     link.transferBusy = true;
-    Receive(TOIType::Failure, Pending(), "busy:0\r\n");
+    const quint32 announcement = SendTransferMessage(PendingRequest::FileAnnounce);
+    Receive(TOIType::Failure, announcement, "busy:0\r\n");
     EXPECT_EQ(link.Pending().kind, PendingRequest::None);
     EXPECT_FALSE(link.transferBusy);
+    Receive(TOIType::Success, announcement, "");
+    EXPECT_TRUE(routes.calls.empty());
 
     link.SetPendingKind(PendingRequest::Parameters);
     Receive(TOIType::Failure, Pending(), ""); // no waiting box: nothing
