@@ -103,6 +103,10 @@ quint32 TxDetectorLink::NextHeader(TOIHeader& header, quint32 dip, qint32 dobj, 
         transfer_ = {header.msgid, PendingRequest::FileAnnounce};
     else if (type == TOIType::FileBlock)
         transfer_ = {header.msgid, PendingRequest::FileBlocks};
+    else if (type == TOIType::GetParameters)
+        parameterRequest_ = header.msgid;
+    else if (type == TOIType::SetParameters)
+        parameterSet_ = header.msgid;
     header.sip = bindAddress_;
     header.sobj = ObjType::CentralConsole;
     header.dip = dip;
@@ -214,6 +218,8 @@ void TxDetectorLink::SetPendingKind(int kind) {
     if (kind != PendingRequest::FileAnnounce && kind != PendingRequest::FileBlocks &&
         pending_.msgid == transfer_.msgid)
         transfer_ = {};
+    if (kind != PendingRequest::Parameters && pending_.msgid == parameterSet_)
+        parameterSet_ = 0;
 }
 
 void TxDetectorLink::ClearPending() {
@@ -224,12 +230,21 @@ std::optional<PendingRequest> TxDetectorLink::PendingFor(quint32 msgid) const {
     std::lock_guard lock(sendLock_);
     if (transfer_.kind != PendingRequest::None && msgid == transfer_.msgid)
         return transfer_;
+    if (parameterSet_ != 0 && msgid == parameterSet_)
+        return PendingRequest{msgid, PendingRequest::Parameters};
     if (msgid != pending_.msgid)
         return std::nullopt;
     PendingRequest p = pending_;
-    if (p.kind == PendingRequest::FileAnnounce || p.kind == PendingRequest::FileBlocks)
-        p.kind = PendingRequest::None; // a reset or another request sent during the transfer
+    // A reset or another request sent while the transfer or the parameter set waits.
+    if (p.kind == PendingRequest::FileAnnounce || p.kind == PendingRequest::FileBlocks ||
+        p.kind == PendingRequest::Parameters)
+        p.kind = PendingRequest::None;
     return p;
+}
+
+bool TxDetectorLink::AnswersParameterRequest(quint32 msgid) const {
+    std::lock_guard lock(sendLock_);
+    return msgid == pending_.msgid || (parameterRequest_ != 0 && msgid == parameterRequest_);
 }
 
 void TxDetectorLink::ClearTransfer() {

@@ -80,10 +80,12 @@ public:
     void SetPendingKind(int kind);
     void ClearPending();
     // What a reply 6 or 5 with `msgid` answers, or nothing. A file transfer's announcement and
-    // blocks are answered by their own msgids, even when other requests went out after them
-    // (information and log requests keep going during a transfer); a reply to any other
-    // request never counts as the transfer's acknowledgement.
+    // blocks and a parameter set are answered by their own msgids, even when other requests
+    // went out after them (information and log requests keep going meanwhile); a reply to any
+    // other request never counts as their acknowledgement.
     std::optional<PendingRequest> PendingFor(quint32 msgid) const;
+    // A parameter text with `msgid` answers the last request for one (or the last request).
+    bool AnswersParameterRequest(quint32 msgid) const;
     // The transfer was refused or has ended: its acknowledgements no longer count.
     void ClearTransfer();
 
@@ -131,7 +133,9 @@ private:
     mutable std::mutex sendLock_;
     quint32 counter_ = 0;
     PendingRequest pending_;
-    PendingRequest transfer_; // the transfer's last announcement or block
+    PendingRequest transfer_;      // the transfer's last announcement or block
+    quint32 parameterRequest_ = 0; // the last request for a parameter text
+    quint32 parameterSet_ = 0;     // the last parameter text sent
     char textSend_[kTextSendBytes];
     char byteSend_[kByteSendBytes];
 

@@ -63,10 +63,6 @@ void ConsoleHandlers::Register() {
             {type, [this, m = method](const TOIHeader* h, int) { return (this->*m)(*h); }});
 }
 
-bool ConsoleHandlers::MatchesPending(const TOIHeader& h) const {
-    return h.msgid == link_.Pending().msgid;
-}
-
 void ConsoleHandlers::BroadcastInfoRequest() {
     link_.SendRequest(kBroadcastHost, ObjType::AllDetectors, TOIType::GetInfo, nullptr);
 }
@@ -138,7 +134,7 @@ int ConsoleHandlers::OnFailure(const TOIHeader& h) {
 }
 
 int ConsoleHandlers::OnParameters(const TOIHeader& h) {
-    if (!MatchesPending(h) || !routes_.IsWaitingBoxOpen())
+    if (!link_.AnswersParameterRequest(h.msgid) || !routes_.IsWaitingBoxOpen())
         return 1;
     routes_.CloseWaitingBox();
     if (!routes_.IsParameterDialogOpen() && routes_.SelectedObjectType() == h.sobj &&

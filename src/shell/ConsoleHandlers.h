@@ -36,7 +36,6 @@ public:
     const QSet<quint32>& ClockSynchronised() const { return clockSynced_; }
 
 private:
-    bool MatchesPending(const TOIHeader& h) const;
 
     TxDetectorLink& link_;
     ConsoleRoutes& routes_;

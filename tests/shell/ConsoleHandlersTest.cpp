@@ -7,6 +7,7 @@
 #include "shell/ConsoleRoutes.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,12 +96,14 @@ protected:
         link.HandleMessageText(out);
     }
     quint32 Pending() const { return link.Pending().msgid; }
-    // The announcement or block a transfer kind waits for (other kinds send nothing).
+    // The announcement, block or parameter text a kind waits for (other kinds send nothing).
     quint32 SendTransferMessage(int kind) {
         if (kind == PendingRequest::FileAnnounce)
             return link.SendRequest(0x0A0A0009, ObjType::IdsChannel, TOIType::FileAnnounce, "x");
         if (kind == PendingRequest::FileBlocks)
             return link.SendBytes(0x0A0A0009, ObjType::IdsChannel, TOIType::FileBlock, "xyz", 3);
+        if (kind == PendingRequest::Parameters)
+            return link.SendRequest(0x0A0A0009, 1, TOIType::SetParameters, "<CLASS>\n</CLASS>");
         return 0;
     }
 
@@ -136,8 +139,8 @@ TEST_F(HandlersTest, SuccessRepliesActOnThePendingKindOnlyWhenTheMsgidMatches) {
     };
     for (const auto& c : cases) {
         routes.calls.clear();
-        link.SetPendingKind(c.kind);
         SendTransferMessage(c.kind);
+        link.SetPendingKind(c.kind);
         link.replyReceived = false;
         Receive(TOIType::Success, Pending() + 1, "");
         EXPECT_TRUE(routes.calls.empty()) << c.kind;
@@ -150,9 +153,12 @@ TEST_F(HandlersTest, SuccessRepliesActOnThePendingKindOnlyWhenTheMsgidMatches) {
 }
 
 TEST_F(HandlersTest, TransferAcknowledgementsFollowTheTransfersOwnMessages) {
-    // Requests sent while a transfer waits (information, log sync, the reset) neither take its
-    // acknowledgement away nor stand in for it.
-    for (const int kind : {int(PendingRequest::FileAnnounce), int(PendingRequest::FileBlocks)}) {
+    // Requests sent while a transfer or a parameter set waits (information, log sync, the
+    // reset) neither take its acknowledgement away nor stand in for it.
+    const std::map<int, std::string> routed = {{PendingRequest::FileAnnounce, "ack"},
+                                               {PendingRequest::FileBlocks, "block"},
+                                               {PendingRequest::Parameters, "accepted"}};
+    for (const auto& [kind, call] : routed) {
         routes.calls.clear();
         link.SetPendingKind(kind);
         const quint32 own = SendTransferMessage(kind);
@@ -162,7 +168,7 @@ TEST_F(HandlersTest, TransferAcknowledgementsFollowTheTransfersOwnMessages) {
         EXPECT_TRUE(routes.calls.empty()) << kind;
         Receive(TOIType::Success, own, "");
         EXPECT_EQ(routes.calls.size(), 1u) << kind;
-        EXPECT_EQ(routes.calls.at(0), kind == PendingRequest::FileAnnounce ? "ack" : "block");
+        EXPECT_EQ(routes.calls.at(0), call);
     }
 }
 
@@ -198,10 +204,11 @@ TEST_F(HandlersTest, FailureReplies) {
     Receive(TOIType::Success, announcement, "");
     EXPECT_TRUE(routes.calls.empty());
 
+    const quint32 set = SendTransferMessage(PendingRequest::Parameters);
     link.SetPendingKind(PendingRequest::Parameters);
-    Receive(TOIType::Failure, Pending(), ""); // no waiting box: nothing
+    Receive(TOIType::Failure, set, ""); // no waiting box: nothing
     routes.waitingBox = true;
-    Receive(TOIType::Failure, Pending(), "");
+    Receive(TOIType::Failure, set, "");
     link.SetPendingKind(PendingRequest::SessionRecording);
     Receive(TOIType::Failure, Pending() + 5, "");
     Receive(TOIType::Failure, Pending(), "");
@@ -228,6 +235,16 @@ TEST_F(HandlersTest, ParametersReplyOpensTheDialogOfTheSelectedType) {
     routes.parameterDialog = true;
     Receive(TOIType::Parameters, Pending(), "x", 16);
     EXPECT_EQ(routes.calls, (std::vector<std::string>{"close box", "close box"}));
+
+    // The text answers the request for it even when other requests went out since.
+    routes.calls.clear();
+    routes.selectedType = 1;
+    routes.parameterDialog = false;
+    routes.waitingBox = true;
+    const quint32 request = link.SendRequest(0x0A0A0005, 1, TOIType::GetParameters, nullptr);
+    link.SendRequest(0x0A0A0005, ObjType::IdsChannel, TOIType::SyncLogs, nullptr);
+    Receive(TOIType::Parameters, request, "<CLASS>\n</CLASS>", 1);
+    EXPECT_EQ(routes.calls, (std::vector<std::string>{"close box", "dialog 1"}));
 }
 
 TEST_F(HandlersTest, ReportsAreCutByTheirShapes) {
