@@ -36,7 +36,6 @@ public:
     const QSet<quint32>& ClockSynchronised() const { return clockSynced_; }
 
 private:
-
     TxDetectorLink& link_;
     ConsoleRoutes& routes_;
     BodyValues values_;
