@@ -160,8 +160,8 @@ QList<QString> AlertBoard::FillRow(const tagCommonDrawData& row) const {
     QList<QString> texts;
     texts.reserve(titles.size());
     texts.append(QString());
-    auto shown = [this](const QString& dotted) {
-        return hooks_.addressText ? hooks_.addressText(dotted) : dotted;
+    auto shown = [this](const QString& dotted, AddressSide side) {
+        return hooks_.addressText ? hooks_.addressText(dotted, side) : dotted;
     };
     for (qsizetype i = 1; i < titles.size(); ++i) {
         const QString& t = titles[i];
@@ -170,9 +170,9 @@ QList<QString> AlertBoard::FillRow(const tagCommonDrawData& row) const {
         else if (t == u"事件")
             texts.append(row.msg);
         else if (t == u"源")
-            texts.append(shown(row.src));
+            texts.append(shown(row.src, AddressSide::Source));
         else if (t == u"目的")
-            texts.append(shown(row.dst));
+            texts.append(shown(row.dst, AddressSide::Destination));
         else if (t == u"探测器")
             texts.append(row.detector);
         else if (t == u"id")

@@ -2,6 +2,7 @@
 #include "alerts/AlertModes.h"
 #include "alerts/AlertRecord.h"
 #include "alerts/AlertTreeModel.h"
+#include "alerts/IpDisplay.h"
 #include "messaging/Reports.h"
 
 #include <QByteArrayView>
@@ -33,7 +34,7 @@ public:
         // the book is empty).
         std::function<bool(quint32 host)> inAddressBook;
         // How an address is shown in the source and destination columns (none: dotted).
-        std::function<QString(const QString& dotted)> addressText;
+        std::function<QString(const QString& dotted, AddressSide side)> addressText;
     };
 
     static constexpr int kMinLimit = 5;

@@ -2,7 +2,10 @@
 
 #include "alerts/EventFilter.h"
 #include "alerts/EventFilterActions.h"
+#include "alerts/TFrmEdition.h"
 #include "alerts/TFrmEventFilter.h"
+#include "messaging/Addresses.h"
+#include "platform/WindowMessage.h"
 #include "shell/MainActions.h"
 
 #include <QAction>
@@ -42,10 +45,20 @@ int MinimumWidth(int column, const QString& title, const QFontMetrics& metrics) 
     return metrics.horizontalAdvance(QString::fromUtf8(sample)) + 12;
 }
 
+// The seams with an own empty name cache and address book where none was given.
+AlertWindowSeams WithLists(AlertWindowSeams seams) {
+    if (!seams.names)
+        seams.names = std::make_shared<NameCache>();
+    if (!seams.book)
+        seams.book = std::make_shared<TxMAPInfo>();
+    return seams;
+}
+
 } // namespace
 
 TFrmAlertMsg::TFrmAlertMsg(AlertWindowSeams seams, QWidget* parent)
-    : QWidget(parent), seams_(std::move(seams)), board_(seams_.filters, this) {
+    : QWidget(parent), seams_(WithLists(std::move(seams))), board_(seams_.filters, this),
+      ipDisplay_(seams_.names, seams_.book, seams_.lookup, this) {
     setObjectName(QStringLiteral("FrmAlertMsg"));
     setWindowTitle(QStringLiteral("日志信息"));
 
@@ -99,6 +112,11 @@ TFrmAlertMsg::TFrmAlertMsg(AlertWindowSeams seams, QWidget* parent)
     hooks.captionChanged = [this](const QString& caption) { setWindowTitle(caption); };
     hooks.statusText = [this](const QString& text) { ShowStatus(kAlertCountPanel, text); };
     hooks.beep = [] { QApplication::beep(); };
+    hooks.addressText = [this](const QString& dotted, AddressSide side) {
+        const std::optional<quint32> host = HostFromDotted(dotted);
+        return host ? ipDisplay_.DisplayAddress(HostToNet(*host), side) : dotted;
+    };
+    hooks.inAddressBook = [this](quint32 host) { return ipDisplay_.InAddressBook(host); };
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -135,6 +153,27 @@ QString TFrmAlertMsg::SelectedRowField(const QString& title) const {
     return board_.RowField(SelectedNode(), title);
 }
 
+void TFrmAlertMsg::SetAddressDisplay(int mode) {
+    if (mode < int(IpDisplayMode::IpOnly) || mode > int(IpDisplayMode::AddressBook))
+        return;
+    addressDisplay_ = mode;
+    ipDisplay_.SetMode(IpDisplayMode(mode));
+}
+
+void TFrmAlertMsg::EditAddressBook() {
+    lk::EditAddressBook(*seams_.book, this);
+}
+
+bool TFrmAlertMsg::event(QEvent* event) {
+    if (const WindowMessage* message = WindowMessage::From(event)) {
+        if (const std::optional<AddressSide> side = IpDisplay::SideOf(message->Number())) {
+            ipDisplay_.ResolveReply(*side, message->Second(), message->Payload());
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void TFrmAlertMsg::ExpandAll() {
     tree_->expandAll();
 }
@@ -165,6 +204,16 @@ void TFrmAlertMsg::ShowStatus(int panel, const QString& text) {
 void TFrmAlertMsg::AttachFrame(const MainActions& actions,
                                std::function<void(int, const QString&)> showStatus) {
     showStatus_ = std::move(showStatus);
+    // The long hints of the address display commands.
+    static const std::pair<const char*, const char*> hints[] = {
+        {"ActUseIP", "只使用IP显示"},
+        {"ActGetMacName", "解析IP到机器名或域名的对应关系"},
+        {"ActOPXBook", "使用OPX平台地址簿替换掉相应IP显示"},
+        {"ActClearIP2MAC", "清空当前缓冲的IP和机器名(域名)的对应关系列表"},
+    };
+    for (const auto& [name, hint] : hints)
+        if (QAction* a = actions[name])
+            a->setStatusTip(QString::fromUtf8(hint));
     BuildContextMenu(actions);
     ShowFilterCount();
 }
@@ -213,6 +262,14 @@ bool TFrmAlertMsg::RunCommand(const QString& name) {
     }
     if (name == u"actDetailMsg") {
         OpenDetails();
+        return true;
+    }
+    if (name == u"ActClearIP2MAC") {
+        ClearNameCache(*seams_.names);
+        return true;
+    }
+    if (name == u"AddressBookEdit") {
+        EditAddressBook();
         return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 #include "alerts/AlertBoard.h"
 #include "alerts/EventFilter.h"
+#include "alerts/IpDisplay.h"
 #include "shell/ChildPanes.h"
 
 #include <QWidget>
@@ -14,6 +15,7 @@ class QTreeView;
 namespace lk {
 
 class EventFilterList;
+class HostNameLookup;
 class TFrmAlertMsg;
 
 // What the alert window is given when it is made.
@@ -21,6 +23,11 @@ struct AlertWindowSeams {
     std::shared_ptr<EventFilterList> filters; // shared with the console's parts; required
     // Opens the details of the selected row. Empty: nothing opens.
     std::function<void(TFrmAlertMsg&)> openDetails;
+    // The machine names, the address book and the reverse lookups of the address display.
+    // Empty: an own empty cache and book, and no lookups.
+    std::shared_ptr<NameCache> names = {};
+    std::shared_ptr<TxMAPInfo> book = {};
+    std::shared_ptr<HostNameLookup> lookup = {};
 };
 
 // The console's alert window: the tree of live alerts in the grouping the side bar selects.
@@ -42,7 +49,7 @@ public:
     void CollapseAll() override;
     void SetFrozen(bool frozen) override { board_.SetLock(frozen); }
     bool IsFrozen() const override { return board_.IsLocked(); }
-    void SetAddressDisplay(int mode) override { addressDisplay_ = mode; }
+    void SetAddressDisplay(int mode) override;
     void OnAlert(const AlertMessage& alert) override { board_.OnAlert(alert); }
     void OnIntranetAlert(const AlertMessage& alert) override { board_.OnIntranetAlert(alert); }
     void AttachFrame(const MainActions& actions,
@@ -52,6 +59,9 @@ public:
     AlertBoard& Board() { return board_; }
     QTreeView* Tree() const { return tree_; }
     int AddressDisplay() const { return addressDisplay_; }
+    IpDisplay& AddressDisplayer() { return ipDisplay_; }
+    // The address book editor on the console's book.
+    void EditAddressBook();
     // The selected row's text under a column title ("0" for a column without text).
     QString SelectedRowField(const QString& title) const;
     const AlertNode* SelectedNode() const;
@@ -63,6 +73,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void OnModelReset();
@@ -75,6 +86,7 @@ private:
 
     AlertWindowSeams seams_;
     AlertBoard board_;
+    IpDisplay ipDisplay_;
     QTreeView* tree_;
     QTimer* timer1_;
     QTimer* paintTimer_;
@@ -82,7 +94,7 @@ private:
     std::function<void(int, const QString&)> showStatus_;
     QString pendingStatus_;
     bool statusQueued_ = false;
-    int addressDisplay_ = 0;
+    int addressDisplay_ = int(IpDisplayMode::MachineName);
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder; // the first click sorts ascending
 };
 

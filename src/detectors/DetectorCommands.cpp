@@ -2,11 +2,14 @@
 
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
+#include "detectors/ParameterDialog.h"
 #include "detectors/SessionRecorder.h"
 #include "detectors/TFrmAddAAgent.h"
+#include "detectors/TFrmDialconfig.h"
 #include "detectors/TFrmInfomation.h"
 #include "detectors/TFrmTapeview.h"
 #include "detectors/TThreadSessionFlash.h"
+#include "detectors/TfrmAgentConfig.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/StartTargets.h"
@@ -129,6 +132,9 @@ void DetectorCommands::OnWindowMessage(const WindowMessage& m) {
         console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::StartProgram,
                              StartTarget(k.platform & 0xFF, k.objectType));
         break;
+    case WM_AGENT_SETCONFIG:
+        SendParameters(FromMessageKey(k), m.Payload().toByteArray());
+        break;
     case WM_SESSION_START:
     case WM_SESSION_STOP:
         SendSessionRequest(m.Number(), quint32(m.Second()), m.Payload().toByteArray());
@@ -181,6 +187,53 @@ void DetectorCommands::OnSessionData(const QByteArray& /*body*/) {
     });
 }
 
+void DetectorCommands::SendParameters(const DetectorKey& key, const QByteArray& text) {
+    // A text the encoder cannot take is reported by the link and never sent.
+    console_.SendRequest(NetToHost(key.ip), key.objectType, TOIType::SetParameters, text);
+    console_.SetPendingKind(PendingRequest::Parameters);
+}
+
+ParameterDialog* DetectorCommands::OpenParameterDialogWindow() const {
+    return parameterDialog_;
+}
+
+bool DetectorCommands::IsParameterDialogOpen() const {
+    return !parameterDialog_.isNull();
+}
+
+void DetectorCommands::OpenParameterDialog(int objectType, const QByteArray& body) {
+    if (parameterDialog_)
+        return; // one parameter dialog at a time
+    QWidget* parent = console_.DialogParent();
+    if (objectType == ObjType::NetworkDetector)
+        parameterDialog_ = new TfrmAgentConfig(*this, console_, parent);
+    else if (objectType == ObjType::IntranetDetector)
+        parameterDialog_ = new TFrmDialconfig(*this, console_, parent);
+    if (!parameterDialog_)
+        return;
+    const QPointer<ParameterDialog> dialog = parameterDialog_;
+    dialog->LoadText(body);
+    if (dialog)
+        dialog->exec();
+    if (dialog)
+        delete dialog.data();
+    parameterDialog_.clear();
+}
+
+void DetectorCommands::OnParametersAccepted() {
+    // Told after the reply's handler has returned, so the restart's waits run from the event
+    // loop like every other command's.
+    const QPointer<ParameterDialog> dialog = parameterDialog_;
+    if (dialog)
+        QMetaObject::invokeMethod(
+            dialog.data(),
+            [dialog] {
+                if (dialog)
+                    dialog->OnApplied();
+            },
+            Qt::QueuedConnection);
+}
+
 void DetectorCommands::OnConsoleExit() {
     recorder_->Stop();
 }
@@ -230,6 +283,11 @@ void DetectorCommands::Pause(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(quint32(waitSleepMs));
     }
+}
+
+bool DetectorCommands::IsDetectorRunning(const DetectorKey& key) const {
+    const DetectorTable* table = table_ ? table_() : nullptr;
+    return table && table->IsDetectorRunning(key);
 }
 
 bool DetectorCommands::WaitForStatus(const DetectorKey& key, bool running) {

@@ -11,6 +11,7 @@ namespace lk {
 
 class DetectorConsole;
 class DetectorTable;
+class ParameterDialog;
 class SessionRecorder;
 class TFrmInfomation;
 class TFrmTapeview;
@@ -36,6 +37,9 @@ public:
     void ShowSessionReply(bool succeeded) override;
     void OnSessionData(const QByteArray& body) override;
     void OnConsoleExit() override;
+    bool IsParameterDialogOpen() const override;
+    void OpenParameterDialog(int objectType, const QByteArray& body) override;
+    void OnParametersAccepted() override;
 
     // The waiting box, opened if none is.
     TFrmInfomation* WaitingBox();
@@ -44,11 +48,24 @@ public:
     // Polls the table until the detector is (or is not) running: true when it got there,
     // false after the last check. Events keep flowing meanwhile.
     bool WaitForStatus(const DetectorKey& key, bool running);
+    // The detector's row shows it running (false before the table exists).
+    bool IsDetectorRunning(const DetectorKey& key) const;
 
     // The waits, shorter in tests.
     int waitChecks = kWaitChecks;
     int waitSleepMs = kWaitSleepMs;
     int reloadPauseMs = kReloadPauseMs;
+    // The restart after new parameters: each wait for a detector, and the pause between
+    // stopping and starting.
+    int parameterWaitMs = 8000;
+    int parameterPauseMs = 4000;
+
+    // The detector window's table (nullptr before it exists).
+    DetectorTable* Table() const { return table_ ? table_() : nullptr; }
+    // The one parameter dialog, while it is open.
+    ParameterDialog* OpenParameterDialogWindow() const;
+    // Sends a detector its new parameter text (window message 1128).
+    void SendParameters(const DetectorKey& key, const QByteArray& text);
 
     // The commands one by one (the main window has checked the rights).
     void StartDetector();
@@ -91,6 +108,7 @@ private:
     QPointer<TFrmInfomation> box_;
     std::unique_ptr<SessionRecorder> recorder_;
     QPointer<TFrmTapeview> tapeview_;
+    QPointer<ParameterDialog> parameterDialog_;
     std::shared_ptr<std::atomic<bool>> blinkReady_ = std::make_shared<std::atomic<bool>>(true);
 };
 

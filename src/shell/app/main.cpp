@@ -1,20 +1,28 @@
 // The console's entry point: start-up in its fixed order, then the main window's event loop.
 #include "accounts/TxAuditAPI.h"
+#include "alerts/AddressBook.h"
+#include "alerts/AlertDetails.h"
 #include "alerts/AlertParts.h"
+#include "alerts/CustomWinCommands.h"
 #include "alerts/EventFilter.h"
+#include "alerts/NameCache.h"
 #include "alerts/TFrmAlertMsg.h"
+#include "alerts/TFrmEdition.h"
 #include "detectors/DetectorWiring.h"
+#include "detectors/MainFormConsole.h"
 #include "logging/SessionLogCommands.h"
 #include "logging/SessionLogParts.h"
 #include "logging/StartupLogStore.h"
 #include "logging/TThreadAppStart.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/AppPath.h"
+#include "platform/HostNameLookup.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "public/ConsoleDateTime.h"
 #include "rules/update/RuleCommands.h"
+#include "rules/upgrade/RuleUpgradeCommands.h"
 #include "shell/QtMessageBox.h"
 #include "shell/RightsService.h"
 #include "shell/TFrmAbout.h"
@@ -22,9 +30,9 @@
 #include "shell/TMainForm.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QCommandLineParser>
 #include <QPointer>
+#include <QScreen>
 #include <cstdio>
 
 namespace {
@@ -157,11 +165,27 @@ int main(int argc, char* argv[]) {
         seams.rights = rights;
         // The detector window and the detector commands (they reach the frame once it exists).
         const auto detectors = lk::DetectorWiring::Install(seams);
-        // The alert window and the event filters it shares with the kept lists.
+        // The alert window and the lists it shares with the kept parts: event filters, machine
+        // names, address book.
         auto eventFilters = std::make_shared<lk::EventFilterList>();
-        seams.parts = std::make_shared<lk::AlertParts>(appPath.Dir(), eventFilters);
-        seams.makeAlertPane = [eventFilters] {
-            return new lk::TFrmAlertMsg(lk::AlertWindowSeams{eventFilters, {}});
+        auto nameCache = std::make_shared<lk::NameCache>();
+        auto addressBook = std::make_shared<lk::TxMAPInfo>();
+        seams.parts =
+            std::make_shared<lk::AlertParts>(appPath.Dir(), eventFilters, nameCache, addressBook);
+        // The custom view's condition lives in the main window's settings.
+        const lk::SettingsSource consoleSettings = [&mainForm]() -> lk::ConsoleSettings* {
+            return mainForm ? &mainForm->Settings() : nullptr;
+        };
+        seams.makeAlertPane = [eventFilters, nameCache, addressBook, consoleSettings,
+                               dir = appPath.Dir()] {
+            auto* pane = new lk::TFrmAlertMsg(lk::AlertWindowSeams{
+                eventFilters,
+                lk::DetailsOpener(
+                    dir,
+                    [addressBook](quint32 host) { return addressBook->AddressBookName(host); }),
+                nameCache, addressBook, std::make_shared<lk::SystemHostNameLookup>()});
+            lk::AttachCustomCondition(pane->Board(), consoleSettings);
+            return pane;
         };
         // The system log database and the session log writer.
         seams.openLogStore = [systemLog](const QString& dir) { return systemLog->OpenStore(dir); };
@@ -185,8 +209,20 @@ int main(int argc, char* argv[]) {
         auto sessionLog = std::make_shared<lk::XmlSessionLog>();
         seams.parts = std::make_shared<lk::SessionLogParts>(appPath.Dir(), seams.parts, sessionLog);
         seams.commands = std::make_shared<lk::SessionLogCommands>(seams.commands, sessionLog);
-        seams.commands = std::make_shared<lk::RuleCommands>(
+        auto ruleCommands = std::make_shared<lk::RuleCommands>(
             seams.commands, appPath.Dir(), [&mainForm] { return static_cast<QWidget*>(mainForm); });
+        // The custom rule dialog picks its objects from the address book.
+        ruleCommands->SetObjectPicker(
+            [addressBook](QWidget* parent) { lk::EditAddressBook(*addressBook, parent); });
+        seams.commands = ruleCommands;
+        seams.commands = std::make_shared<lk::RuleUpgradeCommands>(
+            seams.commands, detectors->Commands(), detectors->Console(),
+            [&mainForm]() -> lk::TxDetectorLink* { return mainForm ? &mainForm->Link() : nullptr; },
+            [d = detectors.get()] { return d->Table(); });
+        seams.commands =
+            std::make_shared<lk::CustomWinCommands>(seams.commands, consoleSettings, [&mainForm] {
+                return static_cast<QWidget*>(mainForm);
+            });
         lk::TMainForm form(appPath.Dir(), std::move(seams));
         detectors->Attach(form);
         mainForm = &form;

@@ -1,0 +1,29 @@
+#pragma once
+#include "alerts/DetailPage.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace lk {
+
+class TFrmAlertMsg;
+class TfrmDetail;
+
+// What the details dialog shows for a row: its stored body decoded again, and its origin.
+struct DetailsRequest {
+    DetailRecord record;
+    AlertOrigin origin;
+};
+
+// The details of the alert window's selected row; nothing for group nodes, rows without a
+// numeric id or type, rows whose body is no longer stored, and bodies that do not decode.
+std::optional<DetailsRequest> DetailsOfSelectedRow(TFrmAlertMsg& window);
+
+// Shows the details of the selected row in `dialog` (modal); does nothing when there are none.
+void OpenDetailsOfSelectedRow(TFrmAlertMsg& window, TfrmDetail& dialog);
+
+// The alert window's details opener: one dialog, made the first time and kept with the window.
+std::function<void(TFrmAlertMsg&)> DetailsOpener(QString appPath, AddressBookName bookName);
+
+} // namespace lk

@@ -1,0 +1,121 @@
+#include "detectors/AgentRestart.h"
+
+#include "detectors/DetectorCommands.h"
+#include "detectors/DetectorConsole.h"
+#include "detectors/DetectorTable.h"
+#include "detectors/DetectorTableModel.h"
+#include "detectors/TFrmInfomation.h"
+#include "platform/WindowMessage.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QThread>
+
+namespace lk {
+
+namespace {
+constexpr int kInfoIcon = 0;
+constexpr int kMarkIcon = 1;
+const QString kDisconnected = QStringLiteral("断开");
+} // namespace
+
+AgentRestart::AgentRestart(DetectorCommands& commands, DetectorConsole& console)
+    : commands_(commands), console_(console) {}
+
+void AgentRestart::Line(const QString& text, int icon) {
+    if (TFrmInfomation* box = commands_.OpenBox())
+        box->AddLine(text, icon);
+}
+
+bool AgentRestart::Fail(const QString& text) {
+    if (TFrmInfomation* box = commands_.OpenBox()) {
+        box->AddLine(text, kMarkIcon);
+        box->SetButtonEnabled(true);
+        box->SetButtonCaption(QStringLiteral("退出"));
+    }
+    return false;
+}
+
+bool AgentRestart::Run(const DetectorKey& key, bool filterTimeChanged, bool masterChanged) {
+    Line(QStringLiteral("规则发送成功"), kInfoIcon);
+    if (TFrmInfomation* box = commands_.OpenBox())
+        box->SetButtonEnabled(false);
+    if (filterTimeChanged || masterChanged) {
+        Line(QStringLiteral("使新规则生效需要重新启动探测器"), kInfoIcon);
+        Line(QStringLiteral("停止探测器运行"), kMarkIcon);
+        std::vector<DetectorKey> stopped;
+        if (!masterChanged) {
+            if (!StopAndWait(key))
+                return false;
+        } else if (DetectorTable* table = commands_.Table()) {
+            // Every running detector at the address answers to the main console it names.
+            for (int row = 0; row < table->Model().RowCount(); ++row) {
+                const DetectorKey rowKey = table->ReadRowKey(row);
+                if (rowKey.ip != key.ip || !table->IsDetectorRunning(rowKey))
+                    continue;
+                stopped.push_back(rowKey);
+                if (!StopAndWait(rowKey))
+                    return false;
+            }
+        }
+        Pause(commands_.parameterPauseMs);
+        Line(QStringLiteral("启动探测器"), kMarkIcon);
+        if (!masterChanged) {
+            if (!StartAndWait(key, QStringLiteral("启动探测器超时，请稍后再试")))
+                return false;
+        } else {
+            for (const DetectorKey& k : stopped)
+                if (ShowsDisconnected(k) &&
+                    !StartAndWait(k, QStringLiteral("启动探测器运行超时，请稍后再试")))
+                    return false;
+        }
+    }
+    Line(QStringLiteral("规则设置完毕"), kInfoIcon);
+    if (TFrmInfomation* box = commands_.OpenBox()) {
+        box->SetButtonEnabled(true);
+        box->SetButtonCaption(QStringLiteral("完成"));
+    }
+    return true;
+}
+
+bool AgentRestart::StopAndWait(const DetectorKey& key) {
+    console_.SendToMain(WM_AGENT_STOP, key);
+    return WaitUntil(key, false) || Fail(QStringLiteral("停止探测器运行超时，请稍后再试"));
+}
+
+bool AgentRestart::StartAndWait(const DetectorKey& key, const QString& timeoutText) {
+    console_.SendToMain(WM_AGENT_START, key);
+    return WaitUntil(key, true) || Fail(timeoutText);
+}
+
+bool AgentRestart::ShowsDisconnected(const DetectorKey& key) const {
+    const DetectorTable* table = commands_.Table();
+    const int row = table ? table->FindDetectorRow(key) : -1;
+    return row >= 0 && table->Model().Text(row, DetectorTableModel::ColState) == kDisconnected;
+}
+
+bool AgentRestart::WaitUntil(const DetectorKey& key, bool running) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const DetectorTable* table = commands_.Table();
+        if (table && table->IsDetectorRunning(key) == running)
+            return true;
+        if (clock.elapsed() > commands_.parameterWaitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::yieldCurrentThread();
+    }
+}
+
+void AgentRestart::Pause(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::yieldCurrentThread();
+    }
+}
+
+} // namespace lk

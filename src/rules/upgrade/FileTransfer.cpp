@@ -1,0 +1,104 @@
+#include "rules/upgrade/FileTransfer.h"
+
+#include "messaging/MessageTypes.h"
+#include "messaging/TxDetectorLink.h"
+#include "messaging/TxTOIException.h"
+#include "platform/WindowMessage.h"
+#include "rules/upgrade/TransferSignals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+namespace lk {
+
+namespace {
+constexpr int kWakeMs = 20;
+} // namespace
+
+TransferOutcome FileTransfer::TransferFile(quint32 target, const QString& localPath,
+                                           const QString& targetDir,
+                                           const std::function<void(const QString&)>& addLine) {
+    TxDetectorLink* link = link_ ? link_() : nullptr;
+    if (!link)
+        throw TxConException(QStringLiteral("TOI连接断开"));
+    QElapsedTimer clock;
+    clock.start();
+    auto state = std::make_shared<TransferSignals>();
+    state->linkUp = link->IsConnected();
+    state_ = state;
+    // Ends this transfer's bookkeeping on every way out.
+    struct Reset {
+        FileTransfer& t;
+        ~Reset() { t.state_.reset(); }
+    } reset{*this};
+
+    TThreadFileTranslate worker(*link, state);
+    worker.targetAddress = target;
+    worker.localPath = localPath;
+    worker.targetDir = targetDir;
+    worker.roundMs = roundMs;
+    const QPointer<QObject> main = mainObject;
+    worker.callbacks.announce = [main](quint32 to, const QByteArray& body) {
+        if (main)
+            PostWindowMessage(main.data(), WM_TRANSFER_ANNOUNCE, {}, qint64(to), 0, body);
+    };
+    worker.callbacks.finished = [link, state](int result, quint32 to) {
+        if (result == 0) {
+            for (int i = 0; i < kFinishedInfoRequests; ++i)
+                link->SendRequest(to, ObjType::NetworkDetector, TOIType::GetInfo, nullptr);
+        } else {
+            state->initialisationFailed = true;
+        }
+        state->finished = true;
+    };
+
+    QTimer wake; // keeps the wait below looking at the clock and the worker
+    wake.start(kWakeMs);
+    worker.start();
+    while (!state->finished) {
+        if (clock.elapsed() > limitMs) {
+            state->RequestStop();
+            worker.wait();
+            QCoreApplication::sendPostedEvents(link, QEvent::MetaCall);
+            throw TxConException(QStringLiteral("传输超时"));
+        }
+        state->linkUp = link->IsConnected();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (QCoreApplication::closingDown() || link->ShutdownRequested()) {
+            state->RequestStop();
+            break;
+        }
+    }
+    worker.wait();
+    // The worker's sends are queued to the link's thread; they go out before anything the
+    // caller sends next (the install must follow the last block).
+    QCoreApplication::sendPostedEvents(link, QEvent::MetaCall);
+    if (state->initialisationFailed && addLine)
+        addLine(QStringLiteral("初使化相应超时"));
+    return worker.Outcome();
+}
+
+void FileTransfer::Announce(quint32 target, const QByteArray& body) {
+    // A late announcement of a worker that has finished is not sent.
+    TxDetectorLink* link = link_ ? link_() : nullptr;
+    if (!link || !state_)
+        return;
+    link->SetPendingKind(PendingRequest::FileAnnounce);
+    announcement_ = body;
+    link->SendRequest(target, ObjType::IdsChannel, TOIType::FileAnnounce, body);
+    link->transferBusy = true;
+}
+
+void FileTransfer::OnTransferAcknowledged() {
+    if (state_)
+        state_->AcknowledgeAnnouncement();
+}
+
+void FileTransfer::OnBlockAcknowledged() {
+    if (state_)
+        state_->AcknowledgeBlock();
+}
+
+} // namespace lk

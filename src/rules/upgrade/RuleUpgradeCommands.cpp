@@ -1,0 +1,58 @@
+#include "rules/upgrade/RuleUpgradeCommands.h"
+
+#include "detectors/DetectorConsole.h"
+#include "messaging/MessageCatalog.h"
+#include "messaging/TxTOIException.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowMessage.h"
+#include "rules/files/RuleTypes.h"
+
+namespace lk {
+
+namespace {
+void ShowFailure(const QString& text) {
+    MessageBox::Current().Show(QString::fromUtf8(MessageCatalog::kCaption), text,
+                               MessageBox::Icon::Error, MessageBox::Ok);
+}
+} // namespace
+
+RuleUpgradeCommands::RuleUpgradeCommands(std::shared_ptr<CommandCenter> inner,
+                                         DetectorCommands& commands, DetectorConsole& console,
+                                         std::function<TxDetectorLink*()> link,
+                                         std::function<DetectorTable*()> table)
+    : ForwardingCommands(std::move(inner)), console_(console),
+      upgrade_(commands, console, std::move(link), std::move(table)) {}
+
+void RuleUpgradeCommands::OnWindowMessage(const WindowMessage& m) {
+    switch (m.Number()) {
+    case WM_AGENT_RULEUPGRADE:
+        upgrade_.Transfer().mainObject = console_.MainObject();
+        try {
+            upgrade_.UpgradeDetectorRules(FromMessageKey(m.Key()), m.Second() != 0);
+        } catch (const RuleException& e) {
+            ShowFailure(e.Text());
+        } catch (const TxException& e) {
+            ShowFailure(e.Text());
+        }
+        break;
+    case WM_TRANSFER_ANNOUNCE:
+        upgrade_.Transfer().Announce(quint32(m.First()), m.Payload().toByteArray());
+        break;
+    case WM_AGENT_ROLLBACK:
+        upgrade_.RollbackRules(FromMessageKey(m.Key()));
+        break;
+    default:
+        ForwardingCommands::OnWindowMessage(m);
+        break;
+    }
+}
+
+void RuleUpgradeCommands::OnTransferAcknowledged() {
+    upgrade_.Transfer().OnTransferAcknowledged();
+}
+
+void RuleUpgradeCommands::OnBlockAcknowledged() {
+    upgrade_.Transfer().OnBlockAcknowledged();
+}
+
+} // namespace lk

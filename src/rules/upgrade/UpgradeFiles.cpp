@@ -1,0 +1,36 @@
+#include "rules/upgrade/UpgradeFiles.h"
+
+#include "platform/AppFile.h"
+#include "rules/files/DetectorRuleFile.h"
+#include "rules/files/RuleMapFile.h"
+
+namespace lk::UpgradeFiles {
+
+QString OperatorFile(const QString& appPath) {
+    return AppFile(appPath, u"\\template\\rule.temp");
+}
+
+QString AutomaticFile(const QString& appPath) {
+    return AppFile(appPath, u"\\template\\rule.new");
+}
+
+QString SystemTemplate(const QString& appPath) {
+    return AppFile(appPath, u"\\template\\default.template");
+}
+
+QString RollbackMarker(const QString& appPath) {
+    return AppFile(appPath, u"\\template\\rollback.log");
+}
+
+bool GenerateFromSystemTemplate(const QString& appPath, const QString& outPath) {
+    RuleHeaderTexts header;
+    RuleMap map;
+    if (!LoadRuleMap(SystemTemplate(appPath), header, map))
+        return false;
+    DetectorRuleFileOptions options;
+    options.emptyTexts = EmptyRuleTexts::Blank;
+    WriteDetectorRuleFile(outPath, header.rulever, header.modelname, map, options);
+    return true;
+}
+
+} // namespace lk::UpgradeFiles

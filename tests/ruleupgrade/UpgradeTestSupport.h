@@ -1,0 +1,188 @@
+#pragma once
+#include "QtTestSupport.h"
+#include "detectors/DetectorCommands.h"
+#include "detectors/DetectorWiring.h"
+#include "detectors/MainFormConsole.h"
+#include "detectors/TFrmInfomation.h"
+#include "rules/upgrade/RuleUpgradeCommands.h"
+#include "shell/ShellSeams.h"
+#include "shell/TMainForm.h"
+#include "shell/WidgetTestSupport.h"
+
+#include "messaging/FrameScanner.h"
+#include "messaging/TxTOIMessage.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+namespace lk::test {
+
+// A main window whose commands are the detector commands wrapped by the rule upgrade's, as the
+// program chains them.
+struct UpgradeConsole {
+    explicit UpgradeConsole(const QString& dir) {
+        ShellSeams seams;
+        seams.showTip = [](QWidget*, const QString&) { return false; };
+        seams.exitPauseMs = 0;
+        wiring = DetectorWiring::Install(seams);
+        commands = std::make_shared<RuleUpgradeCommands>(
+            seams.commands, wiring->Commands(), wiring->Console(),
+            [this]() -> TxDetectorLink* { return form ? &form->Link() : nullptr; },
+            [w = wiring.get()] { return w->Table(); });
+        commands->Upgrade().pauseUnitMs = 10;
+        seams.commands = commands;
+        form = std::make_unique<TMainForm>(dir, std::move(seams));
+        wiring->Attach(*form);
+        commands->Upgrade().Transfer().mainObject = form.get();
+    }
+    ~UpgradeConsole() {
+        if (QWidget* open = wiring->Commands().OpenBox())
+            open->close();
+        form.reset();
+    }
+    // Connects to the service at `port`; false when the link did not come up.
+    bool Connect(quint16 port) {
+        form->SetServicePort(port);
+        PostWindowMessage(form.get(), WM_DEFERRED_START);
+        return WaitFor([&] { return form->Link().IsConnected(); });
+    }
+    RuleUpgrade& Upgrade() { return commands->Upgrade(); }
+
+    std::shared_ptr<DetectorWiring> wiring;
+    std::shared_ptr<RuleUpgradeCommands> commands;
+    std::unique_ptr<TMainForm> form;
+};
+
+// One frame the console sent, with its body bytes and when it arrived.
+struct SeenFrame {
+    TOIHeader header;
+    QByteArray body;
+    qint64 atMs;
+};
+
+// A stand-in for the message service that takes one console and records its frames, up to
+// the largest a peer accepts (file blocks are longer than the console's own limit).
+class LoopbackService {
+public:
+    LoopbackService() {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            peer = socket;
+            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                const QByteArray bytes = socket->readAll();
+                scanner.Feed(bytes.constData(), size_t(bytes.size()));
+            });
+        });
+    }
+    quint16 Port() const { return server.serverPort(); }
+    // A reply to the console from the detector's host.
+    void Send(quint32 type, quint32 msgid) {
+        TOIHeader h;
+        h.type = type;
+        h.msgid = msgid;
+        h.sip = 0x0A0A000B;
+        h.sobj = 2;
+        h.dip = 0x7F000001;
+        h.dobj = 6;
+        char out[512];
+        const size_t n = encoder.EncodeText(h, sizeof out, out);
+        peer->write(out, qint64(n));
+    }
+    TOIHeader Decoded(size_t i) {
+        decoder.SetText(frames.at(i).c_str());
+        decoder.DecodeHeader();
+        return decoder.Header();
+    }
+
+    QTcpServer server;
+    QTcpSocket* peer = nullptr;
+    std::vector<std::string> frames;
+    FrameScanner scanner{[this](const char* m, size_t n) { frames.emplace_back(m, n); },
+                         FrameScanner::kLargestMessage};
+    TxTOIMessage encoder, decoder;
+};
+
+// A detector played by the test over a loopback stand-in for the message service: it answers
+// announcements and blocks as told and records every frame.
+class ScriptedDetector {
+public:
+    ScriptedDetector() {
+        clock.start();
+        QObject::connect(&poll, &QTimer::timeout, [this] { Poll(); });
+        poll.start(1);
+    }
+    quint16 Port() const { return service.Port(); }
+
+    bool acknowledgeAnnouncement = true;
+    bool acknowledgeBlocks = true;
+    int firstBlockAckDelayMs = 0; // holds the first block's acknowledgement back
+    // Called after each block is recorded (before it is acknowledged).
+    std::function<void(int blockIndex)> onBlock;
+
+    std::vector<SeenFrame> frames;
+    QByteArray received;
+    std::vector<qint64> blockAckAtMs;
+    QElapsedTimer clock;
+
+    int Count(quint32 type) const {
+        int n = 0;
+        for (const SeenFrame& f : frames)
+            n += f.header.type == type;
+        return n;
+    }
+    std::vector<const SeenFrame*> OfType(quint32 type) const {
+        std::vector<const SeenFrame*> out;
+        for (const SeenFrame& f : frames)
+            if (f.header.type == type)
+                out.push_back(&f);
+        return out;
+    }
+
+private:
+    void Poll() {
+        while (seen_ < service.frames.size()) {
+            const std::string& raw = service.frames[seen_];
+            SeenFrame f{service.Decoded(seen_), {}, clock.elapsed()};
+            const size_t at = raw.find("data:");
+            if (at != std::string::npos && raw.size() >= at + 5 + 4)
+                f.body = QByteArray(raw.data() + at + 5, qsizetype(raw.size() - at - 5 - 4));
+            ++seen_;
+            frames.push_back(f);
+            React(frames.back());
+        }
+    }
+    void React(const SeenFrame& f) {
+        if (f.header.type == 61444 && acknowledgeAnnouncement)
+            service.Send(6, f.header.msgid);
+        if (f.header.type != 61443)
+            return;
+        received += f.body;
+        const int index = blocks_++;
+        if (onBlock)
+            onBlock(index);
+        if (!acknowledgeBlocks)
+            return;
+        const quint32 msgid = f.header.msgid;
+        auto ack = [this, msgid] {
+            blockAckAtMs.push_back(clock.elapsed());
+            service.Send(6, msgid);
+        };
+        if (index == 0 && firstBlockAckDelayMs > 0)
+            QTimer::singleShot(firstBlockAckDelayMs, ack);
+        else
+            ack();
+    }
+
+    LoopbackService service;
+    QTimer poll;
+    size_t seen_ = 0;
+    int blocks_ = 0;
+};
+
+} // namespace lk::test
