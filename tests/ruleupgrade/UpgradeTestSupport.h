@@ -1,4 +1,5 @@
 #pragma once
+#include "FakeService.h"
 #include "QtTestSupport.h"
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorWiring.h"
@@ -9,13 +10,7 @@
 #include "shell/TMainForm.h"
 #include "shell/WidgetTestSupport.h"
 
-#include "messaging/FrameScanner.h"
-#include "messaging/TxTOIMessage.h"
-
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -65,47 +60,12 @@ struct SeenFrame {
     qint64 atMs;
 };
 
-// A stand-in for the message service that takes one console and records its frames, up to
-// the largest a peer accepts (file blocks are longer than the console's own limit).
-class LoopbackService {
+// The service stand-in, taking frames up to the largest a peer accepts (file blocks are longer
+// than the console's own limit); replies come from the detector's host.
+class LoopbackService : public FakeService {
 public:
-    LoopbackService() {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            QTcpSocket* socket = server.nextPendingConnection();
-            peer = socket;
-            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
-                const QByteArray bytes = socket->readAll();
-                scanner.Feed(bytes.constData(), size_t(bytes.size()));
-            });
-        });
-    }
-    quint16 Port() const { return server.serverPort(); }
-    // A reply to the console from the detector's host.
-    void Send(quint32 type, quint32 msgid) {
-        TOIHeader h;
-        h.type = type;
-        h.msgid = msgid;
-        h.sip = 0x0A0A000B;
-        h.sobj = 2;
-        h.dip = 0x7F000001;
-        h.dobj = 6;
-        char out[512];
-        const size_t n = encoder.EncodeText(h, sizeof out, out);
-        peer->write(out, qint64(n));
-    }
-    TOIHeader Decoded(size_t i) {
-        decoder.SetText(frames.at(i).c_str());
-        decoder.DecodeHeader();
-        return decoder.Header();
-    }
-
-    QTcpServer server;
-    QTcpSocket* peer = nullptr;
-    std::vector<std::string> frames;
-    FrameScanner scanner{[this](const char* m, size_t n) { frames.emplace_back(m, n); },
-                         FrameScanner::kLargestMessage};
-    TxTOIMessage encoder, decoder;
+    LoopbackService() : FakeService(FrameScanner::kLargestMessage) {}
+    void Send(quint32 type, quint32 msgid) { SendFrom(0x0A0A000B, 0x7F000001, type, msgid); }
 };
 
 // A detector played by the test over a loopback stand-in for the message service: it answers
