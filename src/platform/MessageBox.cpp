@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/DebugLog.h"
+
 namespace lk {
 
 namespace {
@@ -30,6 +32,14 @@ MessageBox::Answer ScriptedMessageBox::Show(const QString& caption, const QStrin
         return a;
     }
     return (buttons & Yes) ? Answer::Yes : Answer::Ok;
+}
+
+MessageBox::Answer UnattendedMessageBox::Show(const QString& caption, const QString& text,
+                                              Icon /*icon*/, Buttons buttons) {
+    DebugLog::Write(caption + QStringLiteral(": ") + text);
+    if (buttons & No)
+        return Answer::No;
+    return (buttons & Cancel) ? Answer::Cancel : Answer::Ok;
 }
 
 } // namespace lk

@@ -45,4 +45,11 @@ private:
     std::vector<Shown> seen_;
 };
 
+// For a console that is being shut down from outside (a termination signal): nobody is there
+// to answer, so each box goes to the debug log instead, notices as Ok and questions as No.
+class UnattendedMessageBox : public MessageBox {
+public:
+    Answer Show(const QString& caption, const QString& text, Icon icon, Buttons buttons) override;
+};
+
 } // namespace lk

@@ -152,7 +152,12 @@ int main(int argc, char* argv[]) {
     bool terminated = false;
     lk::TerminationSignals termination;
     termination.Install();
+    // Kept alive: a box the operator has open may still be returning.
+    std::unique_ptr<lk::MessageBox> attendedBox;
     QObject::connect(&termination, &lk::TerminationSignals::terminationRequested, &app, [&] {
+        // Nobody answers boxes any more: what the closing steps report goes to the debug log.
+        if (!terminated)
+            attendedBox = lk::MessageBox::Install(std::make_unique<lk::UnattendedMessageBox>());
         terminated = true;
         if (mainForm)
             mainForm->CloseWithoutQuestions();
