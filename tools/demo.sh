@@ -13,6 +13,10 @@ DETECTOR_PORT=$((CONSOLE_PORT + 1))
 rm -rf "$DEMO"
 mkdir -p "$DEMO"/{etc,log,template,help,bin,screenshots,sandbox}
 cp -r "$ROOT"/share/etc/. "$DEMO/etc/"
+# The console's management address, which the detectors report as their main console (a
+# detector's main console may not be set to 127.0.0.1). Everything still runs on loopback.
+CONSOLE_ADDRESS=10.10.0.1
+sed -i "s/\(<bindip [^>]*value=\"\)127\.0\.0\.1\"/\1$CONSOLE_ADDRESS\"/" "$DEMO/etc/class.conf"
 cp "$ROOT/share/template/default.template" "$ROOT/share/template/alltemplate.xml" "$DEMO/template/"
 [[ -d "$ROOT/share/help" ]] && cp -r "$ROOT/share/help/." "$DEMO/help/"
 for tool in toi-service detector-sim copydata-send acctmgr rulepull liblogscribe.so; do
@@ -65,13 +69,18 @@ fi
 PIDS+=($!)
 sleep 0.5
 
-"$BIN/detector-sim" --port "$DETECTOR_PORT" --master 127.0.0.1 --seed 7 \
+"$BIN/detector-sim" --port "$DETECTOR_PORT" --master "$CONSOLE_ADDRESS" --seed 7 \
   --rules "$DEMO/template/default.template" --sandbox "$DEMO/sandbox" --alert-rate 0.5 \
   --detector 10.10.0.11,1,7 --detector 10.10.0.12,1,7 --detector 10.10.0.13,1,3 \
   --detector 10.10.0.14,1,3 --detector 10.10.0.15,1,6 --detector 10.10.0.21,4,7 \
   --detector 10.10.0.22,4,3 --detector 10.10.0.31,16,3 \
   >"$DEMO/detector-sim.log" 2>&1 &
 PIDS+=($!)
+
+# The browser engine of the details page will not start its sandbox as root (containers, CI),
+# nor use a GPU under Xvfb.
+if [[ $EUID -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+if ((HEADLESS)); then export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"; fi
 
 LOGIN=()
 ((HEADLESS)) && LOGIN=(--login-user admin --password-file "$DEMO/etc/demo-password")
