@@ -10,7 +10,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -28,7 +26,6 @@ namespace lk {
 
 namespace {
 constexpr int kPlainLine = 0;
-constexpr int kMarkedLine = 1;
 
 constexpr const char* kCheckLabels[IntranetParameters::kCheckItems] = {
     "内网机器拨号上线", "内网机器拨号挂断",    "探测器挂起时有机器处在拨号状态中", "内网机器开机",
@@ -70,23 +67,6 @@ QPushButton* MakeButton(const QString& text, const QString& name, QWidget* paren
     return button;
 }
 
-// Pauses the calling thread without letting any event through.
-void SleepWithoutEvents(int sleeps, int ms) {
-    for (int i = 0; i < sleeps; ++i)
-        QThread::msleep(quint32(ms));
-}
-
-// A failed restart: the reason with the mark, and the button to leave.
-void Fail(TFrmInfomation* box, const QString& text) {
-    box->AddLine(text, kMarkedLine);
-    box->SetButtonEnabled(true);
-    box->SetButtonCaption(QStringLiteral("退出"));
-}
-
-void PollOnce(int ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QThread::msleep(quint32(ms));
-}
 } // namespace
 
 TFrmDialconfig::TFrmDialconfig(DetectorCommands& commands, DetectorConsole& console,
@@ -433,58 +413,9 @@ void TFrmDialconfig::Quit() {
 }
 
 void TFrmDialconfig::RestartAfterSet() {
-    const QPointer<TFrmInfomation> box = commands_.OpenBox();
-    if (!box)
-        return;
-    // The waits below let every event through, this dialog's end included: from here on only
-    // locals are used once a wait has run.
-    DetectorCommands& commands = commands_;
-    DetectorConsole& console = console_;
-    const DetectorKey key = key_;
-    const int stopLimit = stopLimitMs;
-    const int pause = pauseSleeps;
-    const int sleep = sleepMs;
-    const int repeatMs = startRepeatMs;
-    const int repeats = startRepeats;
-
-    box->SetButtonEnabled(false);
-    box->AddLine(QStringLiteral("规则发送成功"), kPlainLine);
-    box->AddLine(QStringLiteral("使新规则生效需要重新启动探测器"), kPlainLine);
-    console.SendToMain(WM_AGENT_STOP, key);
-    box->AddLine(QStringLiteral("停止探测器运行"), kMarkedLine);
-
-    QElapsedTimer clock;
-    clock.start();
-    while (commands.IsDetectorRunning(key)) {
-        if (clock.elapsed() > stopLimit) {
-            Fail(box, QStringLiteral("停止探测器运行超时，可能是网络忙"));
-            return;
-        }
-        PollOnce(sleep);
-        if (!box)
-            return;
-    }
-
-    box->AddLine(QStringLiteral("启动探测器"), kMarkedLine);
-    SleepWithoutEvents(pause, sleep);
-    console.SendToMain(WM_AGENT_START, key);
-    clock.restart();
-    for (int repeated = 0; !commands.IsDetectorRunning(key);) {
-        PollOnce(sleep);
-        if (!box)
-            return;
-        if (clock.elapsed() > repeatMs) {
-            if (++repeated >= repeats) {
-                Fail(box, QStringLiteral("启动探测器运行超时，可能是网络忙"));
-                return;
-            }
-            console.SendToMain(WM_AGENT_START, key);
-            clock.restart();
-        }
-    }
-    box->AddLine(QStringLiteral("规则设置完毕"), kPlainLine);
-    box->SetButtonEnabled(true);
-    box->SetButtonCaption(QStringLiteral("完成"));
+    // The waits let every event through, this dialog's end included: the restart keeps its
+    // own copies of what it needs.
+    IntranetRestart(commands_, console_, restartLimits).Run(key_);
 }
 
 } // namespace lk

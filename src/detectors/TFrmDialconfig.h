@@ -1,4 +1,5 @@
 #pragma once
+#include "detectors/IntranetRestart.h"
 #include "detectors/ParameterDialog.h"
 #include "detectors/params/IntranetParameters.h"
 
@@ -28,11 +29,6 @@ class TFrmDialconfig : public ParameterDialog {
     Q_OBJECT
 public:
     static constexpr int kHelpTopic = 110;
-    static constexpr int kStopLimitMs = 8000;
-    static constexpr int kPauseSleeps = 402;
-    static constexpr int kSleepMs = 10;
-    static constexpr int kStartRepeatMs = 4000;
-    static constexpr int kStartRepeats = 3;
 
     // The pages, in order.
     enum Page { PageWatched, PageInside, PageInterval, PageWindows, PageGateway, PageChecks };
@@ -70,11 +66,7 @@ public:
     QTabWidget* Pages() const { return pages_; }
 
     // The time limits of the restart, shorter in tests.
-    int stopLimitMs = kStopLimitMs;
-    int pauseSleeps = kPauseSleeps;
-    int sleepMs = kSleepMs;
-    int startRepeatMs = kStartRepeatMs;
-    int startRepeats = kStartRepeats;
+    IntranetRestart::Limits restartLimits;
     // Where the network input dialog runs (tests answer it without a modal loop).
     std::function<int(TFrmDialinput&)> runInput;
 

@@ -459,9 +459,9 @@ protected:
 };
 
 void Shorten(TFrmDialconfig& d) {
-    d.pauseSleeps = 5;
-    d.stopLimitMs = 5000;
-    d.startRepeatMs = 400;
+    d.restartLimits.pauseSleeps = 5;
+    d.restartLimits.stopLimitMs = 5000;
+    d.restartLimits.startRepeatMs = 400;
 }
 
 } // namespace
@@ -471,7 +471,7 @@ TEST_F(IntranetLiveTest, NewParametersRestartTheDetector) {
     ASSERT_TRUE(RunDialog([&](TFrmDialconfig& d) {
         loaded = WriteIntranetParameters(d.Parameters());
         Shorten(d);
-        d.startRepeatMs = 5000; // the detector comes up at the first request
+        d.restartLimits.startRepeatMs = 5000; // the detector comes up at the first request
         Find<QSpinBox>(&d, "ElSpinEdit2")->setValue(60);
         d.SaveIntranetParameters();
     })) << peers.sim.readAll().constData();
@@ -523,6 +523,6 @@ TEST_F(IntranetLiveTest, StartIsRepeatedThenGivenUp) {
     EXPECT_EQ(icons.back(), 1);
     EXPECT_EQ(caption, QStringLiteral("退出"));
     EXPECT_EQ(counter.stops, 1);
-    EXPECT_EQ(counter.starts, TFrmDialconfig::kStartRepeats);
+    EXPECT_EQ(counter.starts, IntranetRestart::Limits::kStartRepeats);
     EXPECT_FALSE(wiring->Table()->IsDetectorRunning(key));
 }
