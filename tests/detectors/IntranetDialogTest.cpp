@@ -348,7 +348,6 @@ protected:
         ASSERT_GT(consolePort, 0) << peers.output.constData();
         form = MakeDetectorForm(dir.path(), wiring);
         form->SetServicePort(quint16(consolePort));
-        // The information broadcasts change the pending request: they are over quickly here.
         form->Link().SetInfoWorkerTiming(0, 20);
         PostWindowMessage(form.get(), WM_DEFERRED_START);
         ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected(); }));
@@ -380,18 +379,6 @@ protected:
     // closed (its lines kept) once its button is enabled again with a closing caption.
     bool RunDialog(const std::function<void(TFrmDialconfig&)>& act) {
         DetectorCommands& commands = wiring->Commands();
-        // Replies are matched to the last request only: start once the console has stopped
-        // asking the new detector for its information and clock.
-        quint32 last = form->Link().Pending().msgid;
-        QElapsedTimer quiet;
-        quiet.start();
-        WaitFor([&] {
-            if (form->Link().Pending().msgid != last) {
-                last = form->Link().Pending().msgid;
-                quiet.restart();
-            }
-            return quiet.elapsed() > 600;
-        });
         bool opened = false;
         bool acted = false;
         QElapsedTimer started;

@@ -357,8 +357,7 @@ protected:
         for (const DetectorKey& k : {network, intranet, other})
             ASSERT_TRUE(WaitFor([&] { return table->IsDetectorRunning(k); }, 20000))
                 << peers.sim.readAll().constData();
-        // The answers to the information broadcast come first: the requests they cause would
-        // take the parameter reply's place as the one pending.
+        // Every row has its information (the restart looks rows up by address).
         ASSERT_TRUE(WaitFor(
             [&] {
                 for (int row = 0; row < table->Model().RowCount(); ++row)
@@ -367,7 +366,6 @@ protected:
                 return table->Model().RowCount() == 3;
             },
             20000));
-        WaitFor([] { return false; }, 500);
         DetectorCommands& c = wiring->Commands();
         c.parameterWaitMs = 4000;
         c.parameterPauseMs = 100;
