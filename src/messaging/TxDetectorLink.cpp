@@ -94,6 +94,12 @@ void TxDetectorLink::ConnectAndRegister() {
     }
 }
 
+namespace {
+bool IsSessionKind(int kind) {
+    return kind == PendingRequest::SessionRecording || kind == PendingRequest::SessionClearing;
+}
+} // namespace
+
 quint32 TxDetectorLink::NextHeader(TOIHeader& header, quint32 dip, qint32 dobj, quint32 type) {
     header.version = 2;
     header.type = type;
@@ -107,6 +113,8 @@ quint32 TxDetectorLink::NextHeader(TOIHeader& header, quint32 dip, qint32 dobj, 
         parameterRequest_ = header.msgid;
     else if (type == TOIType::SetParameters)
         parameterSet_ = header.msgid;
+    else if (type == TOIType::SessionRequest)
+        session_ = {header.msgid, PendingRequest::None};
     header.sip = bindAddress_;
     header.sobj = ObjType::CentralConsole;
     header.dip = dip;
@@ -220,10 +228,24 @@ void TxDetectorLink::SetPendingKind(int kind) {
         transfer_ = {};
     if (kind != PendingRequest::Parameters && pending_.msgid == parameterSet_)
         parameterSet_ = 0;
+    // A session request's kind is named right after it is sent.
+    if (pending_.msgid == session_.msgid)
+        session_.kind = IsSessionKind(kind) ? kind : int(PendingRequest::None);
 }
 
 void TxDetectorLink::ClearPending() {
     SetPendingKind(PendingRequest::None);
+}
+
+void TxDetectorLink::ClearPendingFor(quint32 msgid) {
+    std::lock_guard lock(sendLock_);
+    pending_.kind = PendingRequest::None;
+    if (msgid == transfer_.msgid)
+        transfer_ = {};
+    if (msgid == parameterSet_)
+        parameterSet_ = 0;
+    if (msgid == session_.msgid)
+        session_ = {};
 }
 
 std::optional<PendingRequest> TxDetectorLink::PendingFor(quint32 msgid) const {
@@ -232,12 +254,15 @@ std::optional<PendingRequest> TxDetectorLink::PendingFor(quint32 msgid) const {
         return transfer_;
     if (parameterSet_ != 0 && msgid == parameterSet_)
         return PendingRequest{msgid, PendingRequest::Parameters};
+    if (session_.kind != PendingRequest::None && msgid == session_.msgid)
+        return session_;
     if (msgid != pending_.msgid)
         return std::nullopt;
     PendingRequest p = pending_;
-    // A reset or another request sent while the transfer or the parameter set waits.
+    // A reset or another request sent while a transfer, a parameter set or a session request
+    // waits.
     if (p.kind == PendingRequest::FileAnnounce || p.kind == PendingRequest::FileBlocks ||
-        p.kind == PendingRequest::Parameters)
+        p.kind == PendingRequest::Parameters || IsSessionKind(p.kind))
         p.kind = PendingRequest::None;
     return p;
 }

@@ -80,14 +80,17 @@ public:
     void SetPendingKind(int kind);
     void ClearPending();
     // What a reply 6 or 5 with `msgid` answers, or nothing. A file transfer's announcement and
-    // blocks and a parameter set are answered by their own msgids, even when other requests
-    // went out after them (information and log requests keep going meanwhile); a reply to any
-    // other request never counts as their acknowledgement.
+    // blocks, a parameter set and a session request are answered by their own msgids, even
+    // when other requests went out after them (information and log requests keep going
+    // meanwhile); a reply to any other request never counts as theirs.
     std::optional<PendingRequest> PendingFor(quint32 msgid) const;
     // A parameter text with `msgid` answers the last request for one (or the last request).
     bool AnswersParameterRequest(quint32 msgid) const;
     // The transfer was refused or has ended: its acknowledgements no longer count.
     void ClearTransfer();
+    // The reply with `msgid` has been dealt with: the last request's kind is cleared, and a
+    // request still waiting under that msgid waits no more.
+    void ClearPendingFor(quint32 msgid);
 
     std::atomic<bool> replyReceived{false};
     std::atomic<bool> detectorInfoStarted{false};
@@ -136,6 +139,7 @@ private:
     PendingRequest transfer_;      // the transfer's last announcement or block
     quint32 parameterRequest_ = 0; // the last request for a parameter text
     quint32 parameterSet_ = 0;     // the last parameter text sent
+    PendingRequest session_;       // the last session request, once its kind is known
     char textSend_[kTextSendBytes];
     char byteSend_[kByteSendBytes];
 

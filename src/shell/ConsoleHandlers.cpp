@@ -86,10 +86,10 @@ int ConsoleHandlers::OnSuccess(const TOIHeader& h) {
         break;
     case PendingRequest::SessionRecording:
         routes_.ShowSessionReply(true);
-        link_.ClearPending();
+        link_.ClearPendingFor(h.msgid);
         break;
     case PendingRequest::SessionClearing:
-        link_.ClearPending();
+        link_.ClearPendingFor(h.msgid);
         break;
     default:
         break;
@@ -124,7 +124,7 @@ int ConsoleHandlers::OnFailure(const TOIHeader& h) {
             break;
         case PendingRequest::SessionRecording:
             routes_.ShowSessionReply(false);
-            link_.ClearPending();
+            link_.ClearPendingFor(h.msgid);
             break;
         default:
             break;

@@ -104,6 +104,8 @@ protected:
             return link.SendBytes(0x0A0A0009, ObjType::IdsChannel, TOIType::FileBlock, "xyz", 3);
         if (kind == PendingRequest::Parameters)
             return link.SendRequest(0x0A0A0009, 1, TOIType::SetParameters, "<CLASS>\n</CLASS>");
+        if (kind == PendingRequest::SessionRecording || kind == PendingRequest::SessionClearing)
+            return link.SendRequest(0x0A0A0009, 1, TOIType::SessionRequest, "active:0\r\n");
         return 0;
     }
 
@@ -157,11 +159,13 @@ TEST_F(HandlersTest, TransferAcknowledgementsFollowTheTransfersOwnMessages) {
     // reset) neither take its acknowledgement away nor stand in for it.
     const std::map<int, std::string> routed = {{PendingRequest::FileAnnounce, "ack"},
                                                {PendingRequest::FileBlocks, "block"},
-                                               {PendingRequest::Parameters, "accepted"}};
+                                               {PendingRequest::Parameters, "accepted"},
+                                               {PendingRequest::SessionRecording, "session ok"}};
     for (const auto& [kind, call] : routed) {
         routes.calls.clear();
         link.SetPendingKind(kind);
         const quint32 own = SendTransferMessage(kind);
+        link.SetPendingKind(kind); // named after the send, as the session commands do
         const quint32 other =
             link.SendRequest(0x0A0A0009, ObjType::IdsChannel, TOIType::SyncLogs, nullptr);
         Receive(TOIType::Success, other, "");
@@ -209,9 +213,10 @@ TEST_F(HandlersTest, FailureReplies) {
     Receive(TOIType::Failure, set, ""); // no waiting box: nothing
     routes.waitingBox = true;
     Receive(TOIType::Failure, set, "");
+    const quint32 session = SendTransferMessage(PendingRequest::SessionRecording);
     link.SetPendingKind(PendingRequest::SessionRecording);
-    Receive(TOIType::Failure, Pending() + 5, "");
-    Receive(TOIType::Failure, Pending(), "");
+    Receive(TOIType::Failure, session + 5, "");
+    Receive(TOIType::Failure, session, "");
     EXPECT_EQ(routes.calls,
               (std::vector<std::string>{"line 配置失败,请稍后再试 1", "session failed"}));
     EXPECT_EQ(link.Pending().kind, PendingRequest::None);
