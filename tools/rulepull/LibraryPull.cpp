@@ -3,6 +3,7 @@
 #include "platform/AppFile.h"
 #include "public/ConsoleDateTime.h"
 #include "public/GbkText.h"
+#include "rules/files/TemplateList.h"
 #include "rules/files/TxOnline.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@ namespace rulepull {
 
 namespace {
 
-const char16_t* const kTemplate = u"\\template\\default.template";
 constexpr qint64 kMaxConfBytes = 64 * 1024;
 
 PullResult Result(PullResult::Kind kind, const QString& text) {
@@ -59,7 +59,7 @@ PullResult PullLibrary(const QString& appPath, const QString& sourceFolder) {
         return Result(Kind::Invalid,
                       QStringLiteral("offered library is not a rule template: ") + offered);
 
-    const QString installed = lk::AppFile(appPath, kTemplate);
+    const QString installed = lk::DefaultTemplatePath(appPath);
     lk::RuleFileHeader oldHeader;
     lk::TxOnline().ReadRuleHeader(installed, oldHeader); // a missing library has no version
     if (!(lk::ToGbk(oldHeader.rulever) < lk::ToGbk(newHeader.rulever)))

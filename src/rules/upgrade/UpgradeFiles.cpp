@@ -3,11 +3,12 @@
 #include "platform/AppFile.h"
 #include "rules/files/DetectorRuleFile.h"
 #include "rules/files/RuleMapFile.h"
+#include "rules/files/TemplateList.h"
 
 namespace lk::UpgradeFiles {
 
 QString OperatorFile(const QString& appPath) {
-    return AppFile(appPath, u"\\template\\rule.temp");
+    return DetectorRuleTempPath(appPath);
 }
 
 QString AutomaticFile(const QString& appPath) {
@@ -15,7 +16,7 @@ QString AutomaticFile(const QString& appPath) {
 }
 
 QString SystemTemplate(const QString& appPath) {
-    return AppFile(appPath, u"\\template\\default.template");
+    return DefaultTemplatePath(appPath);
 }
 
 QString RollbackMarker(const QString& appPath) {
