@@ -9,10 +9,10 @@ using namespace lk;
 namespace {
 
 // A book of `n` nodes with one /24 range each, 10.0.0.0 upwards.
-TxMAPInfo Book(int n) {
-    TxMAPInfo book;
+AddressBook Book(int n) {
+    AddressBook book;
     for (int i = 0; i < n; ++i) {
-        tagNodeInfo node;
+        AddressNode node;
         node.id = quint32(i + 1);
         node.name = QStringLiteral("net%1").arg(i);
         const quint32 start = 0x0A000000u + quint32(i) * 256;
@@ -24,7 +24,7 @@ TxMAPInfo Book(int n) {
 
 // The worst case of a row in address book mode: an address in no node.
 void BM_FindByAddressMiss(benchmark::State& state) {
-    const TxMAPInfo book = Book(int(state.range(0)));
+    const AddressBook book = Book(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(book.FindByAddress(0xC0A80001u));
 }

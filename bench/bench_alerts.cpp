@@ -1,7 +1,7 @@
 // The alert path from a decoded frame to a shown row, with the window's view attached
 // (offscreen), and the rebuild of a full tree on a grouping switch.
 #include "alerts/EventFilter.h"
-#include "alerts/TFrmAlertMsg.h"
+#include "alerts/AlertWindow.h"
 #include "messaging/Addresses.h"
 #include "public/ConsoleDateTime.h"
 
@@ -48,7 +48,7 @@ struct Window {
         w.show();
     }
     std::shared_ptr<EventFilterList> filters;
-    TFrmAlertMsg w;
+    AlertWindow w;
 };
 
 void BM_AlertToRow(benchmark::State& state) {

@@ -2,7 +2,7 @@
 // and every chart fed, and the cost of recomputing the detector commands' states.
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
-#include "detectors/TFrmAgentState1.h"
+#include "detectors/DetectorWindow.h"
 #include "shell/MainActions.h"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ quint32 Address(int i) {
 // offscreen, every chart with its full 15 series.
 struct Fleet {
     QuietConsole console;
-    lk::TFrmAgentState1 pane{console};
+    lk::DetectorWindow pane{console};
     Fleet() {
         pane.resize(1000, 600);
         pane.show();

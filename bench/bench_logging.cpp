@@ -4,7 +4,7 @@
 #include "ScribeFile.h"
 #include "ScribeText.h"
 #include "accounts/core/StoredPassword.h"
-#include "logging/TxSysLog.h"
+#include "logging/SystemLogDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +42,7 @@ void BM_SysLogWriteSqlite(benchmark::State& state) {
     char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    lk::TxSysLog log;
+    lk::SystemLogDatabase log;
     if (!log.OpenConnection(QStringLiteral("Driver=QSQLITE;Database=syslog.db"), dir.path())) {
         state.SkipWithError("no SQLite");
         return;

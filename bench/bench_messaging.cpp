@@ -2,7 +2,7 @@
 // against a baseline that only finds each frame's terminator in the same bytes.
 #include "messaging/FrameScanner.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxTOIMessage.h"
+#include "messaging/MessageCodec.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -15,7 +15,7 @@ namespace {
 
 std::string AlertStream(size_t frames) {
     std::mt19937 rng(7);
-    TxTOIMessage encoder;
+    MessageCodec encoder;
     std::string stream;
     char out[1024];
     for (size_t i = 0; i < frames; ++i) {
@@ -54,7 +54,7 @@ constexpr size_t kRead = 4096;
 
 void BM_ScanDecodeDispatch(benchmark::State& state) {
     const std::string& s = Stream();
-    TxTOIMessage codec;
+    MessageCodec codec;
     BodyValues values;
     size_t frames = 0;
     unsigned long long checksum = 0;

@@ -1,10 +1,10 @@
 // A 5,000-rule template: loading and saving it with both readers and writers, generating the
 // detector rule file from it, and opening it in the rule editor (offscreen).
 #include "public/GbkText.h"
-#include "rules/TFrmRuleEdit.h"
+#include "rules/RuleEditorWindow.h"
 #include "rules/files/DetectorRuleFile.h"
 #include "rules/files/RuleMapFile.h"
-#include "rules/files/TxOnline.h"
+#include "rules/files/TemplateFile.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -57,7 +57,7 @@ void BM_LoadRuleMap(benchmark::State& state) {
 BENCHMARK(BM_LoadRuleMap)->Unit(benchmark::kMillisecond);
 
 void BM_ReadRuleComments(benchmark::State& state) {
-    TxOnline online;
+    TemplateFile online;
     RuleCommentMap map;
     for (auto _ : state) {
         online.ReadRuleComments(TemplatePath(), map);
@@ -77,7 +77,7 @@ void BM_SaveTemplateFile(benchmark::State& state) {
 BENCHMARK(BM_SaveTemplateFile)->Unit(benchmark::kMillisecond);
 
 void BM_WriteTemplateFile(benchmark::State& state) {
-    TxOnline online;
+    TemplateFile online;
     RuleFileHeader header;
     RuleCommentMap map;
     online.ReadRuleHeader(TemplatePath(), header);
@@ -111,7 +111,7 @@ void BM_OpenInEditor(benchmark::State& state) {
     RuleEditorHooks hooks;
     hooks.makePane = [](QWidget*) { return std::make_unique<BlankPane>(); };
     for (auto _ : state) {
-        TFrmRuleEdit editor(nullptr, hooks);
+        RuleEditorWindow editor(nullptr, hooks);
         editor.Load(Dir().path(), TemplatePath());
         benchmark::DoNotOptimize(editor.Rules().size());
     }

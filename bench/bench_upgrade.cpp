@@ -6,7 +6,7 @@
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxDetectorLink.h"
+#include "messaging/DetectorLink.h"
 #include "platform/WindowMessage.h"
 #include "public/GbkText.h"
 #include "rules/files/RuleMapFile.h"
@@ -14,7 +14,7 @@
 #include "rules/upgrade/RuleUpgradeCommands.h"
 #include "rules/upgrade/UpgradeFiles.h"
 #include "shell/ShellSeams.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,11 +104,11 @@ public:
         wiring = DetectorWiring::Install(seams);
         commands = std::make_shared<RuleUpgradeCommands>(
             seams.commands, wiring->Commands(), wiring->Console(),
-            [this]() -> TxDetectorLink* { return form ? &form->Link() : nullptr; },
+            [this]() -> DetectorLink* { return form ? &form->Link() : nullptr; },
             [w = wiring.get()] { return w->Table(); });
         counting = std::make_shared<CountingCommands>(commands);
         seams.commands = counting;
-        form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
+        form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
         wiring->Attach(*form);
         commands->Upgrade().Transfer().mainObject = form.get();
         form->SetServicePort(quint16(m.captured(1).toInt()));
@@ -139,7 +139,7 @@ public:
     // One request/reply round trip through the relay: a one-byte file's announcement, which
     // the detector acknowledges at once (and forgets with the reset that follows).
     double RoundTripMs(int samples = 50) {
-        TxDetectorLink& link = form->Link();
+        DetectorLink& link = form->Link();
         const QByteArray body = "filemode:448\r\nfilesize:1\r\ndirname:/usr/local/corvane/rule\r\n"
                                 "filename:probe\r\nmd5sum:0cc175b9c0f1b6a831c399e269772661";
         qint64 ns = 0;
@@ -166,7 +166,7 @@ public:
     std::shared_ptr<DetectorWiring> wiring;
     std::shared_ptr<RuleUpgradeCommands> commands;
     std::shared_ptr<CountingCommands> counting;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     bool ready = false;
 };
 

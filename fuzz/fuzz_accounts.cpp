@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lk::AuditAccounts accounts;
     try {
         accounts.LoadBuffer(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    } catch (const lk::TxXMLError&) {
+    } catch (const lk::XmlError&) {
         return 0;
     }
     lk::AuditOptions options;
@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const lk::AuditValueError&) {
     }
     QString name;
-    const lk::TxDOMNode root = accounts.Parser()->Root();
-    for (const lk::TxDOMNode& section : root.ChildElements())
-        for (const lk::TxDOMNode& account : section.ChildElements())
+    const lk::DomNode root = accounts.Parser()->Root();
+    for (const lk::DomNode& section : root.ChildElements())
+        for (const lk::DomNode& account : section.ChildElements())
             if (const auto login = account.Attribute(QStringLiteral("loginname"));
                 login && name.isEmpty())
                 name = *login;

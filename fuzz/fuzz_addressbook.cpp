@@ -36,28 +36,28 @@ void NameCacheRoundTrip(const QByteArray& input) {
 }
 
 void AddressBookRoundTrip(const QByteArray& input) {
-    TxMAPInfo book;
+    AddressBook book;
     const bool clean = book.Read(input);
-    for (const tagNodeInfo& node : book.Nodes())
-        if (node.name.size() > tagNodeInfo::kMaxNameLength || node.flag != 1)
+    for (const AddressNode& node : book.Nodes())
+        if (node.name.size() > AddressNode::kMaxNameLength || node.flag != 1)
             __builtin_trap();
     // Whatever was read is written as a well-formed file that gives the same nodes back.
-    TxMAPInfo back;
+    AddressBook back;
     if (!back.Read(book.Bytes()) || back.Nodes().size() != book.Nodes().size())
         __builtin_trap();
     if (clean) {
         for (qsizetype i = 0; i < book.Nodes().size(); ++i) {
-            const tagNodeInfo& a = book.Nodes()[i];
-            const tagNodeInfo& b = back.Nodes()[i];
+            const AddressNode& a = book.Nodes()[i];
+            const AddressNode& b = back.Nodes()[i];
             if (a.id != b.id || a.upperid != b.upperid)
                 __builtin_trap();
             if (!a.ranges.isEmpty() && a.ranges.first() != b.ranges.value(0))
                 __builtin_trap();
         }
     }
-    for (const tagNodeInfo& node : book.Nodes())
+    for (const AddressNode& node : book.Nodes())
         for (const AddressRange& r : node.ranges)
-            if (const tagNodeInfo* found = book.FindByAddress(r.start); r.start <= r.end && !found)
+            if (const AddressNode* found = book.FindByAddress(r.start); r.start <= r.end && !found)
                 __builtin_trap();
 }
 

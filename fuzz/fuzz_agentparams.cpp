@@ -9,14 +9,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));
-    std::vector<lk::_TxAgentConfigElement> elements;
+    std::vector<lk::AgentConfigElement> elements;
     lk::AgentFields fields;
     lk::LoadAgentParameters(text, elements, fields);
     (void)lk::ValidateAgentFields(fields);
     lk::WriteBackAgentFields(fields, elements);
     const QByteArray written = lk::WriteAgentParameters(elements);
 
-    std::vector<lk::_TxAgentConfigElement> again;
+    std::vector<lk::AgentConfigElement> again;
     lk::AgentFields fieldsAgain;
     const lk::AgentLoadResult result = lk::LoadAgentParameters(written, again, fieldsAgain);
     if (result.kind != lk::AgentLoadResult::Ok || again.size() != elements.size())

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t limit = size_t(intranet ? Body::IntranetAlert.limit : Body::Alert.limit);
             if (r.Msg.size() >= limit || r.RawInfo.size() >= limit || r.SrcMac.size() >= limit)
                 __builtin_trap();
-            const tagCommonDrawData row = MakeDrawData(r, AlertOrigin{r.DestIP, 1});
+            const AlertRow row = MakeDrawData(r, AlertOrigin{r.DestIP, 1});
             if (row.src.size() > 15 || row.dst.size() > 15 || row.time.isEmpty())
                 __builtin_trap();
             // The stored form of a record reads back to the same fields.
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             back.Count() != list.Count())
             __builtin_trap();
         for (int i = 0; i < list.Count(); ++i) {
-            const tagEventFilter& a = list.Rules()[i];
-            const tagEventFilter& b = back.Rules()[i];
+            const EventFilterRule& a = list.Rules()[i];
+            const EventFilterRule& b = back.Rules()[i];
             if (a.RuleID != b.RuleID || a.source != b.source || a.destination != b.destination)
                 __builtin_trap();
         }

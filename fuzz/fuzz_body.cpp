@@ -1,6 +1,6 @@
 // Body splitting with every body shape the console reads.
 #include "messaging/MessageTypes.h"
-#include "messaging/TxTOIEncode.h"
+#include "messaging/ValueSplitter.h"
 
 #include <cstdint>
 #include <string>

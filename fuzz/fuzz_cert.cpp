@@ -1,13 +1,13 @@
 // Reads arbitrary bytes as a certificate and as a private key, as the certificate login does.
 #include "accounts/core/OperatorCertificate.h"
-#include "accounts/core/Tx509Info.h"
+#include "accounts/core/CertificateInfo.h"
 
 #include <QByteArray>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    lk::Tx509Info info;
+    lk::CertificateInfo info;
     if (info.LoadPem(bytes)) {
         (void)info.Subject();
         (void)info.Issuer();

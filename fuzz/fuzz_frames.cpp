@@ -1,7 +1,7 @@
 // Random bytes in random-sized reads through the frame scanner, then every delivered message
 // through the header decoder and the message map, as the link does.
 #include "messaging/FrameScanner.h"
-#include "messaging/TxTOIMessage.h"
+#include "messaging/MessageCodec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 using namespace lk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TxTOIMessage codec;
+    MessageCodec codec;
     size_t handled = 0;
     codec.RegisterHandler({1, [&](const TOIHeader* h, int) {
                                handled += h->size;

@@ -1,5 +1,5 @@
 // SetText / DecodeHeader / Dispatch on arbitrary text, as one message copy.
-#include "messaging/TxTOIMessage.h"
+#include "messaging/MessageCodec.h"
 
 #include <cstdint>
 #include <string>
@@ -7,8 +7,8 @@
 using namespace lk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static TxTOIMessage codec = [] {
-        TxTOIMessage c;
+    static MessageCodec codec = [] {
+        MessageCodec c;
         for (quint32 t : {1u, 2u, 5u, 6u, 3856u})
             c.RegisterHandler({t, [](const TOIHeader* h, int) { return int(h->msgid & 1); }});
         return c;

@@ -2,7 +2,7 @@
 // files, then checks that what the editor's writer makes of the result reads back the same.
 #include "rules/files/RuleMapFile.h"
 #include "rules/files/TemplateList.h"
-#include "rules/files/TxOnline.h"
+#include "rules/files/TemplateFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
 
-    lk::TxOnline online;
+    lk::TemplateFile online;
     lk::RuleFileHeader header;
     lk::RuleCommentMap comments;
     online.ReadRuleHeader(path, header);

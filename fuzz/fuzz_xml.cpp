@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the stream XML reader in pieces of varying size, the way files are
 // read block by block, with a handler that reads every name and value.
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 
 #include <QByteArrayView>
 #include <algorithm>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView document(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2));
 
     size_t touched = 0;
-    lk::TxXML xml([&touched](const QString& name, const lk::XmlAttributes& attributes) {
+    lk::XmlReader xml([&touched](const QString& name, const lk::XmlAttributes& attributes) {
         touched += size_t(name.size());
         for (const lk::XmlAttribute& a : attributes) {
             touched += size_t(a.name.size()) + size_t(a.value.size());

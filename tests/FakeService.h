@@ -1,6 +1,6 @@
 #pragma once
 #include "messaging/FrameScanner.h"
-#include "messaging/TxTOIMessage.h"
+#include "messaging/MessageCodec.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -58,7 +58,7 @@ public:
     int connections = 0;
     std::vector<std::string> frames;
     FrameScanner scanner;
-    TxTOIMessage encoder, decoder;
+    MessageCodec encoder, decoder;
 };
 
 } // namespace lk::test

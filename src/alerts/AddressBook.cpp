@@ -2,7 +2,7 @@
 
 #include "messaging/Addresses.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
 
 #include <QFile>
@@ -35,24 +35,24 @@ std::optional<AddressRange> RangeFromText(QStringView text) {
     return AddressRange{*start, *end};
 }
 
-void TxMAPInfo::SetFile(const QString& path) {
+void AddressBook::SetFile(const QString& path) {
     file_ = LeftCharacters(path, kMaxFileNameLength);
     nodes_.clear();
 }
 
-bool TxMAPInfo::Read(QByteArrayView document) {
-    TxXML reader(
+bool AddressBook::Read(QByteArrayView document) {
+    XmlReader reader(
         [this](const QString& element, const XmlAttributes& attributes) {
             if (!SameText(element, u"node"))
                 return;
-            tagNodeInfo node;
+            AddressNode node;
             for (const XmlAttribute& a : attributes) {
                 if (SameText(a.name, u"id")) {
                     node.id = LeadingUInt32(a.value);
                 } else if (SameText(a.name, u"upperid")) {
                     node.upperid = LeadingUInt32(a.value);
                 } else if (SameText(a.name, u"name")) {
-                    node.name = LeftCharacters(a.value, tagNodeInfo::kMaxNameLength);
+                    node.name = LeftCharacters(a.value, AddressNode::kMaxNameLength);
                 } else if (SameText(a.name, u"net")) {
                     if (const std::optional<AddressRange> range = RangeFromText(a.value))
                         node.ranges.append(*range);
@@ -73,22 +73,22 @@ bool TxMAPInfo::Read(QByteArrayView document) {
         ok = reader.Feed({}, true);
     if (!ok)
         return false;
-    std::stable_sort(nodes_.begin(), nodes_.end(), [](const tagNodeInfo& a, const tagNodeInfo& b) {
+    std::stable_sort(nodes_.begin(), nodes_.end(), [](const AddressNode& a, const AddressNode& b) {
         return a.upperid < b.upperid;
     });
     return true;
 }
 
-bool TxMAPInfo::LoadFile(const QString& path) {
+bool AddressBook::LoadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return Read(file.readAll());
 }
 
-QByteArray TxMAPInfo::Bytes() const {
+QByteArray AddressBook::Bytes() const {
     QString text = QStringLiteral("<?xml version='1.0' encoding='UTF-16'?>\r\n<root>\r\n");
-    for (const tagNodeInfo& node : nodes_) {
+    for (const AddressNode& node : nodes_) {
         QString name = node.name;
         QString location = node.location;
         EscapeXmlWide(name);
@@ -114,7 +114,7 @@ QByteArray TxMAPInfo::Bytes() const {
     return out;
 }
 
-bool TxMAPInfo::SaveFile(const QString& path) const {
+bool AddressBook::SaveFile(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -122,37 +122,37 @@ bool TxMAPInfo::SaveFile(const QString& path) const {
     return file.commit();
 }
 
-const tagNodeInfo* TxMAPInfo::FindByAddress(quint32 address) const {
-    for (const tagNodeInfo& node : nodes_)
+const AddressNode* AddressBook::FindByAddress(quint32 address) const {
+    for (const AddressNode& node : nodes_)
         for (const AddressRange& r : node.ranges)
             if (r.start <= address && address <= r.end)
                 return &node;
     return nullptr;
 }
 
-bool TxMAPInfo::FindByAddress(quint32 address, tagNodeInfo& node) const {
-    const tagNodeInfo* found = FindByAddress(address);
+bool AddressBook::FindByAddress(quint32 address, AddressNode& node) const {
+    const AddressNode* found = FindByAddress(address);
     if (found)
         node = *found;
     return found != nullptr;
 }
 
-const tagNodeInfo* TxMAPInfo::FindById(quint32 id) const {
-    for (const tagNodeInfo& node : nodes_)
+const AddressNode* AddressBook::FindById(quint32 id) const {
+    for (const AddressNode& node : nodes_)
         if (node.id == id)
             return &node;
     return nullptr;
 }
 
-bool TxMAPInfo::FindById(quint32 id, tagNodeInfo& node) const {
-    const tagNodeInfo* found = FindById(id);
+bool AddressBook::FindById(quint32 id, AddressNode& node) const {
+    const AddressNode* found = FindById(id);
     if (found)
         node = *found;
     return found != nullptr;
 }
 
-QString TxMAPInfo::AddressBookName(quint32 address) const {
-    const tagNodeInfo* found = FindByAddress(address);
+QString AddressBook::AddressBookName(quint32 address) const {
+    const AddressNode* found = FindByAddress(address);
     return found ? found->name : QString();
 }
 

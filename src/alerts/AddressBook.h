@@ -17,7 +17,7 @@ struct AddressRange {
 };
 
 // One node of the address book: a named set of address ranges under a parent node.
-struct tagNodeInfo {
+struct AddressNode {
     static constexpr int kMaxNameLength = 63;
 
     quint32 id = 0;      // 1 or more
@@ -26,12 +26,12 @@ struct tagNodeInfo {
     QList<AddressRange> ranges;
     quint8 flag = 0; // 1 for nodes read from a file
     QString location;
-    bool operator==(const tagNodeInfo&) const = default;
+    bool operator==(const AddressNode&) const = default;
 };
 
 // The address book: the nodes in list order and the file they come from. The file is UTF-16
 // little-endian with a byte-order mark, one "node" element per node.
-class TxMAPInfo {
+class AddressBook {
 public:
     static constexpr qsizetype kReadBlockSize = 1023;
     static constexpr int kMaxFileNameLength = 255;
@@ -54,21 +54,21 @@ public:
     QByteArray Bytes() const;
 
     void Clear() { nodes_.clear(); }
-    void Append(const tagNodeInfo& node) { nodes_.append(node); }
-    const QList<tagNodeInfo>& Nodes() const { return nodes_; }
+    void Append(const AddressNode& node) { nodes_.append(node); }
+    const QList<AddressNode>& Nodes() const { return nodes_; }
     bool IsEmpty() const { return nodes_.isEmpty(); }
 
     // The first node in list order with a range holding `address` (host byte order).
-    const tagNodeInfo* FindByAddress(quint32 address) const;
-    bool FindByAddress(quint32 address, tagNodeInfo& node) const;
-    const tagNodeInfo* FindById(quint32 id) const;
-    bool FindById(quint32 id, tagNodeInfo& node) const;
+    const AddressNode* FindByAddress(quint32 address) const;
+    bool FindByAddress(quint32 address, AddressNode& node) const;
+    const AddressNode* FindById(quint32 id) const;
+    bool FindById(quint32 id, AddressNode& node) const;
     // The name of the first node holding `address` (host byte order), or an empty text.
     QString AddressBookName(quint32 address) const;
 
 private:
     QString file_;
-    QList<tagNodeInfo> nodes_;
+    QList<AddressNode> nodes_;
 };
 
 // At most `count` characters of a text, without splitting a surrogate pair.

@@ -85,8 +85,8 @@ void AlertBoard::AddAlert(const AlertRecord& record, const AlertOrigin& origin,
         hooks_.beep();
     if (!WithinDisplayWindow(record.LogDate))
         return;
-    tagCommonDrawData row = MakeDrawData(record, origin);
-    tagMemLogData stored = MakeMemLogData(record, origin, body);
+    AlertRow row = MakeDrawData(record, origin);
+    StoredAlert stored = MakeMemLogData(record, origin, body);
     AlertNode* group = FindGroup(row);
     InsertRow(std::move(row), std::move(stored), group, true);
 }
@@ -112,7 +112,7 @@ void AlertBoard::Cut(AlertNode* group) {
         model_.Delete(group->Bottom());
 }
 
-AlertNode* AlertBoard::FindGroup(const tagCommonDrawData& row) {
+AlertNode* AlertBoard::FindGroup(const AlertRow& row) {
     switch (mode_) {
     case AlertMode::Time:
     case AlertMode::Intranet:
@@ -155,7 +155,7 @@ AlertNode* AlertBoard::GroupByText(const QString& key) {
     return model_.AddGroup(nullptr, key);
 }
 
-QList<QString> AlertBoard::FillRow(const tagCommonDrawData& row) const {
+QList<QString> AlertBoard::FillRow(const AlertRow& row) const {
     const QStringList& titles = model_.Titles();
     QList<QString> texts;
     texts.reserve(titles.size());
@@ -189,7 +189,7 @@ QList<QString> AlertBoard::FillRow(const tagCommonDrawData& row) const {
     return texts;
 }
 
-void AlertBoard::InsertRow(tagCommonDrawData row, tagMemLogData stored, AlertNode* group,
+void AlertBoard::InsertRow(AlertRow row, StoredAlert stored, AlertNode* group,
                            bool assign) {
     if (filters_ && filters_->RowIsFiltered(row))
         return;
@@ -223,7 +223,7 @@ AlertNode* AlertBoard::ChildWithText(AlertNode* parent, const QString& text) {
     return nullptr;
 }
 
-void AlertBoard::InsertIntoSubnetTree(const tagCommonDrawData& row) {
+void AlertBoard::InsertIntoSubnetTree(const AlertRow& row) {
     const QString& address = mode_ == AlertMode::Source ? row.src : row.dst;
     const auto parts = DottedParts(address);
     if (!parts || address == u"255.255.255.255") {
@@ -289,7 +289,7 @@ void AlertBoard::RefillKeptRows() {
         for (const auto& child : node.children) {
             const AlertNode& n = *child;
             if (n.texts.size() > 2) {
-                tagCommonDrawData row;
+                AlertRow row;
                 row.time = n.texts.value(time);
                 row.msg = n.texts.value(event);
                 row.detector = n.texts.value(detector).left(63);
@@ -328,9 +328,9 @@ void AlertBoard::RebuildTree() {
     model_.SetSortable(mode_ == AlertMode::Source || mode_ == AlertMode::Destination);
     for (auto it = shape.groups.crbegin(); it != shape.groups.crend(); ++it)
         fixedGroups_.prepend(model_.AddGroup(nullptr, *it));
-    for (const tagCommonDrawData& row : std::as_const(keptRows_)) {
+    for (const AlertRow& row : std::as_const(keptRows_)) {
         AlertNode* group = FindGroup(row);
-        InsertRow(row, tagMemLogData(), group, false);
+        InsertRow(row, StoredAlert(), group, false);
     }
     model_.EndBatch();
     rebuilding_ = false;
@@ -350,7 +350,7 @@ void AlertBoard::DropUnusedStored() {
         }
     };
     walk(*model_.Root());
-    for (const tagCommonDrawData& row : std::as_const(keptRows_))
+    for (const AlertRow& row : std::as_const(keptRows_))
         used.insert(row.SequenceNumber);
     for (auto it = rawBodyTable_.begin(); it != rawBodyTable_.end();)
         it = used.contains(it.key()) ? std::next(it) : rawBodyTable_.erase(it);
@@ -370,10 +370,10 @@ void AlertBoard::Reset() {
     SetMode(mode);
 }
 
-const tagMemLogData& AlertBoard::FindStored(quint32 sequence) {
+const StoredAlert& AlertBoard::FindStored(quint32 sequence) {
     auto it = rawBodyTable_.find(sequence);
     if (it == rawBodyTable_.end())
-        it = rawBodyTable_.insert(sequence, tagMemLogData());
+        it = rawBodyTable_.insert(sequence, StoredAlert());
     return *it;
 }
 

@@ -29,7 +29,7 @@ public:
         std::function<void(const QString&)> captionChanged; // the window caption
         std::function<void()> beep;                         // alerts with the beep bit
         // Mode 10: whether a row meets the operator's custom condition (none: no row does).
-        std::function<bool(const tagCommonDrawData&)> customCondition;
+        std::function<bool(const AlertRow&)> customCondition;
         // Mode 12: whether a source address (host byte order) lies in the address book (none:
         // the book is empty).
         std::function<bool(quint32 host)> inAddressBook;
@@ -66,11 +66,11 @@ public:
     // The time the alerts are compared with (the window moves it every minute).
     void SetReferenceNow(const QDateTime& now);
 
-    AlertNode* FindGroup(const tagCommonDrawData& row);
-    void InsertRow(tagCommonDrawData row, tagMemLogData stored, AlertNode* group, bool assign);
+    AlertNode* FindGroup(const AlertRow& row);
+    void InsertRow(AlertRow row, StoredAlert stored, AlertNode* group, bool assign);
 
     // The stored record of a row; an empty one is created when there is none.
-    const tagMemLogData& FindStored(quint32 sequence);
+    const StoredAlert& FindStored(quint32 sequence);
     bool HasStored(quint32 sequence) const { return rawBodyTable_.contains(sequence); }
     int StoredCount() const { return int(rawBodyTable_.size()); }
     // A row's text under a column title (searched from the second column on); a column without
@@ -80,15 +80,15 @@ public:
     qint32 AlertCount() const { return alertCount_; }
     qint32 AttackCount() const { return attackCount_; }
     quint32 LastSequence() const { return sequence_; }
-    const QList<tagCommonDrawData>& KeptRows() const { return keptRows_; }
+    const QList<AlertRow>& KeptRows() const { return keptRows_; }
     QString StatusText() const;
 
 private:
     bool WithinDisplayWindow(quint32 logDate) const;
     void Cut(AlertNode* group);
     AlertNode* GroupByText(const QString& key);
-    void InsertIntoSubnetTree(const tagCommonDrawData& row);
-    QList<QString> FillRow(const tagCommonDrawData& row) const;
+    void InsertIntoSubnetTree(const AlertRow& row);
+    QList<QString> FillRow(const AlertRow& row) const;
     AlertNode* TopGroup(const QString& text);
     static AlertNode* ChildWithText(AlertNode* parent, const QString& text);
     void RefillKeptRows();
@@ -107,15 +107,15 @@ private:
     qint32 alertCount_ = 0;
     qint32 attackCount_ = 0;
     quint32 sequence_ = 0;
-    QHash<quint32, tagMemLogData> rawBodyTable_;
-    QList<tagCommonDrawData> keptRows_;
+    QHash<quint32, StoredAlert> rawBodyTable_;
+    QList<AlertRow> keptRows_;
     QList<AlertNode*> fixedGroups_;
     bool locked_ = false;
     bool rebuilding_ = false;
     qint64 referenceMs_ = 0; // wall-clock milliseconds since 1970
     QString caption_;
-    tagCommonDrawData currentRow_;
-    tagMemLogData currentStored_;
+    AlertRow currentRow_;
+    StoredAlert currentStored_;
 };
 
 } // namespace lk

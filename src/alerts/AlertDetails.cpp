@@ -1,8 +1,8 @@
 #include "alerts/AlertDetails.h"
 
-#include "alerts/TFrmAlertMsg.h"
-#include "alerts/TfrmDetail.h"
-#include "messaging/TxTOIException.h"
+#include "alerts/AlertWindow.h"
+#include "alerts/AlertDetailsDialog.h"
+#include "messaging/ConsoleErrors.h"
 
 namespace lk {
 
@@ -11,7 +11,7 @@ namespace {
 constexpr int kMinRowTexts = 5;
 } // namespace
 
-std::optional<DetailsRequest> DetailsOfSelectedRow(TFrmAlertMsg& window) {
+std::optional<DetailsRequest> DetailsOfSelectedRow(AlertWindow& window) {
     const AlertNode* node = window.SelectedNode();
     if (!node || node->group || node->texts.size() < kMinRowTexts)
         return std::nullopt;
@@ -33,22 +33,22 @@ std::optional<DetailsRequest> DetailsOfSelectedRow(TFrmAlertMsg& window) {
     try {
         AlertDecoder decoder;
         request.record = DetailRecord::From(decoder.DecodeAlert(body));
-    } catch (const TxTOIException&) {
+    } catch (const MessageError&) {
         return std::nullopt;
     }
     return request;
 }
 
-void OpenDetailsOfSelectedRow(TFrmAlertMsg& window, TfrmDetail& dialog) {
+void OpenDetailsOfSelectedRow(AlertWindow& window, AlertDetailsDialog& dialog) {
     if (const std::optional<DetailsRequest> request = DetailsOfSelectedRow(window))
         dialog.ShowDetails(request->record, request->origin);
 }
 
-std::function<void(TFrmAlertMsg&)> DetailsOpener(QString appPath, AddressBookName bookName) {
-    return [appPath = std::move(appPath), bookName = std::move(bookName)](TFrmAlertMsg& window) {
-        auto* dialog = window.findChild<TfrmDetail*>(QString(), Qt::FindDirectChildrenOnly);
+std::function<void(AlertWindow&)> DetailsOpener(QString appPath, AddressBookName bookName) {
+    return [appPath = std::move(appPath), bookName = std::move(bookName)](AlertWindow& window) {
+        auto* dialog = window.findChild<AlertDetailsDialog*>(QString(), Qt::FindDirectChildrenOnly);
         if (!dialog)
-            dialog = new TfrmDetail(appPath, bookName, &window);
+            dialog = new AlertDetailsDialog(appPath, bookName, &window);
         OpenDetailsOfSelectedRow(window, *dialog);
     };
 }

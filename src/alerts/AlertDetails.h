@@ -7,8 +7,8 @@
 
 namespace lk {
 
-class TFrmAlertMsg;
-class TfrmDetail;
+class AlertWindow;
+class AlertDetailsDialog;
 
 // What the details dialog shows for a row: its stored body decoded again, and its origin.
 struct DetailsRequest {
@@ -18,12 +18,12 @@ struct DetailsRequest {
 
 // The details of the alert window's selected row; nothing for group nodes, rows without a
 // numeric id or type, rows whose body is no longer stored, and bodies that do not decode.
-std::optional<DetailsRequest> DetailsOfSelectedRow(TFrmAlertMsg& window);
+std::optional<DetailsRequest> DetailsOfSelectedRow(AlertWindow& window);
 
 // Shows the details of the selected row in `dialog` (modal); does nothing when there are none.
-void OpenDetailsOfSelectedRow(TFrmAlertMsg& window, TfrmDetail& dialog);
+void OpenDetailsOfSelectedRow(AlertWindow& window, AlertDetailsDialog& dialog);
 
 // The alert window's details opener: one dialog, made the first time and kept with the window.
-std::function<void(TFrmAlertMsg&)> DetailsOpener(QString appPath, AddressBookName bookName);
+std::function<void(AlertWindow&)> DetailsOpener(QString appPath, AddressBookName bookName);
 
 } // namespace lk

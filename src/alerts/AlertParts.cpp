@@ -10,7 +10,7 @@
 namespace lk {
 
 AlertParts::AlertParts(QString appPath, std::shared_ptr<EventFilterList> filters,
-                       std::shared_ptr<NameCache> names, std::shared_ptr<TxMAPInfo> book)
+                       std::shared_ptr<NameCache> names, std::shared_ptr<AddressBook> book)
     : appPath_(std::move(appPath)), filters_(std::move(filters)), names_(std::move(names)),
       book_(std::move(book)) {}
 

@@ -8,7 +8,7 @@ namespace lk {
 
 class EventFilterList;
 class NameCache;
-class TxMAPInfo;
+class AddressBook;
 
 // The lists of the alert windows that outlive a run: the event filters (\log\eventfilter.xml),
 // the machine names (\log\srvinfo.xml) and the address book (\log\opxinfo.xml), read at start
@@ -16,7 +16,7 @@ class TxMAPInfo;
 class AlertParts : public ConsoleParts {
 public:
     AlertParts(QString appPath, std::shared_ptr<EventFilterList> filters,
-               std::shared_ptr<NameCache> names = {}, std::shared_ptr<TxMAPInfo> book = {});
+               std::shared_ptr<NameCache> names = {}, std::shared_ptr<AddressBook> book = {});
     // The name cache, and with it the address book.
     void LoadNameCache() override;
     void LoadEventFilters() override;
@@ -33,7 +33,7 @@ private:
     QString appPath_;
     std::shared_ptr<EventFilterList> filters_;
     std::shared_ptr<NameCache> names_;
-    std::shared_ptr<TxMAPInfo> book_;
+    std::shared_ptr<AddressBook> book_;
 };
 
 } // namespace lk

@@ -175,8 +175,8 @@ quint32 NetFromDotted(const QString& text) {
     return host ? HostToNet(*host) : 0;
 }
 
-tagCommonDrawData MakeDrawData(const AlertRecord& r, const AlertOrigin& origin) {
-    tagCommonDrawData row;
+AlertRow MakeDrawData(const AlertRecord& r, const AlertOrigin& origin) {
+    AlertRow row;
     row.time = AlertTimeText(r.LogDate);
     row.msg = FromGbk(QByteArrayView(r.Msg.data(), qsizetype(r.Msg.size())));
     row.src = DottedNet(r.SrcIP);
@@ -188,8 +188,8 @@ tagCommonDrawData MakeDrawData(const AlertRecord& r, const AlertOrigin& origin) 
     return row;
 }
 
-tagMemLogData MakeMemLogData(const AlertRecord& r, const AlertOrigin& origin, QByteArrayView body) {
-    return tagMemLogData{0, origin.type, r.SrcIP, r.DestIP, body.toByteArray()};
+StoredAlert MakeMemLogData(const AlertRecord& r, const AlertOrigin& origin, QByteArrayView body) {
+    return StoredAlert{0, origin.type, r.SrcIP, r.DestIP, body.toByteArray()};
 }
 
 } // namespace lk

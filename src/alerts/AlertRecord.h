@@ -1,5 +1,5 @@
 #pragma once
-#include "messaging/TxTOIEncode.h"
+#include "messaging/ValueSplitter.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -59,7 +59,7 @@ struct AlertOrigin {
 };
 
 // One display row of the alert window.
-struct tagCommonDrawData {
+struct AlertRow {
     QString time;
     QString msg;
     QString src;      // dotted source address
@@ -72,7 +72,7 @@ struct tagCommonDrawData {
 };
 
 // The stored form of one shown alert, found again by its sequence number.
-struct tagMemLogData {
+struct StoredAlert {
     quint32 SequenceNumber = 0;
     quint32 type = 0;
     quint32 SrcIP = 0;  // network byte order
@@ -84,7 +84,7 @@ struct tagMemLogData {
 // returns refers to its value slots.
 class AlertDecoder {
 public:
-    // The 16-line body of a network detector. Throws TxTOIException ("解码头部错误") when a
+    // The 16-line body of a network detector. Throws MessageError ("解码头部错误") when a
     // value is 520 bytes or longer; missing lines leave empty texts and zero numbers.
     const AlertRecord& DecodeAlert(const QByteArray& body);
     // The 9-line body of an intranet detector: event, classification, time, host address
@@ -107,8 +107,8 @@ QDateTime AlertTime(quint32 logDate);
 QString AlertTimeText(quint32 logDate);
 
 // The display row and the stored record of an alert (the sequence number is given later).
-tagCommonDrawData MakeDrawData(const AlertRecord& record, const AlertOrigin& origin);
-tagMemLogData MakeMemLogData(const AlertRecord& record, const AlertOrigin& origin,
+AlertRow MakeDrawData(const AlertRecord& record, const AlertOrigin& origin);
+StoredAlert MakeMemLogData(const AlertRecord& record, const AlertOrigin& origin,
                              QByteArrayView body);
 
 // Dotted text of an address in network byte order; the fast path of the alert intake.

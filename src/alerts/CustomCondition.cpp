@@ -14,7 +14,7 @@ bool TextMatches(const QString& wanted, const QString& actual) {
 
 } // namespace
 
-bool MatchesCustomCondition(const CustomCondition& condition, const tagCommonDrawData& row) {
+bool MatchesCustomCondition(const CustomCondition& condition, const AlertRow& row) {
     if (condition.severity != 0 && (quint32(condition.severity) & AlertGroups::SeverityMask) !=
                                        AlertGroups::Severity(row.Groups))
         return false;

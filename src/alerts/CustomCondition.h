@@ -22,7 +22,7 @@ struct CustomCondition {
 
 // Whether a row meets the condition. Texts compare without regard to letter case; an empty
 // condition text matches only an empty row text.
-bool MatchesCustomCondition(const CustomCondition& condition, const tagCommonDrawData& row);
+bool MatchesCustomCondition(const CustomCondition& condition, const AlertRow& row);
 
 // The condition as the settings hold it, and back.
 CustomCondition CustomConditionOf(const ConsoleSettings& settings);

@@ -2,7 +2,7 @@
 
 #include "alerts/AlertBoard.h"
 #include "alerts/CustomCondition.h"
-#include "alerts/TFrmCustomWin.h"
+#include "alerts/CustomViewWizard.h"
 #include "shell/ConsoleSettings.h"
 
 namespace lk {
@@ -27,7 +27,7 @@ void CustomWinCommands::Run(const QString& name) {
 
 void AttachCustomCondition(AlertBoard& board, SettingsSource settings) {
     board.GetHooks().customCondition = [settings =
-                                            std::move(settings)](const tagCommonDrawData& row) {
+                                            std::move(settings)](const AlertRow& row) {
         const ConsoleSettings* s = settings ? settings() : nullptr;
         return s && MatchesCustomCondition(CustomConditionOf(*s), row);
     };

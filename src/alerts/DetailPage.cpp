@@ -218,7 +218,7 @@ QString DetailPage::AddressInfo(quint32 net) const {
     return EscapeHtml(name.isEmpty() ? QStringLiteral("未知") : name);
 }
 
-QString DetailPage::ppDetailHTMLTag(const QString& tag) const {
+QString DetailPage::TagValue(const QString& tag) const {
     const AlertRecord& r = record_.numbers;
     if (tag == u"Time")
         return EscapeHtml(AlertTimeText(r.LogDate));
@@ -299,7 +299,7 @@ QString DetailPage::Produce() const {
             return out;
         }
         out += QStringView(page).mid(at, open - at);
-        out += ppDetailHTMLTag(page.mid(open + 2, close - open - 2));
+        out += TagValue(page.mid(open + 2, close - open - 2));
         at = close + 1;
     }
 }

@@ -44,7 +44,7 @@ public:
     // The page template with its tags ("<#Name>") not yet replaced.
     static const QString& Template();
     // The value of one tag, ready for its place in the template; unknown tags are empty.
-    QString ppDetailHTMLTag(const QString& tag) const;
+    QString TagValue(const QString& tag) const;
     // The whole page.
     QString Produce() const;
     // The page of the raw-data pop-up around a dump (HTML from RawDump).

@@ -1,7 +1,7 @@
 #include "alerts/EventFilter.h"
 
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
 
 #include <QFile>
@@ -10,7 +10,7 @@
 
 namespace lk {
 
-bool FilterMatches(const tagEventFilter& f, quint32 e, quint32 s, quint32 d) {
+bool FilterMatches(const EventFilterRule& f, quint32 e, quint32 s, quint32 d) {
     if (f.RuleID != 0) {
         if (f.RuleID != e)
             return false;
@@ -24,20 +24,20 @@ bool FilterMatches(const tagEventFilter& f, quint32 e, quint32 s, quint32 d) {
 }
 
 bool EventFilterList::Matches(quint32 ruleId, quint32 source, quint32 destination) const {
-    for (const tagEventFilter& f : rules_)
+    for (const EventFilterRule& f : rules_)
         if (FilterMatches(f, ruleId, source, destination))
             return true;
     return false;
 }
 
-bool EventFilterList::RowIsFiltered(const tagCommonDrawData& row) const {
+bool EventFilterList::RowIsFiltered(const AlertRow& row) const {
     if (rules_.isEmpty())
         return false;
     return Matches(row.RuleID, NetFromDotted(row.src), NetFromDotted(row.dst));
 }
 
 bool EventFilterList::Contains(quint32 ruleId, quint32 source, quint32 destination) const {
-    for (const tagEventFilter& f : rules_)
+    for (const EventFilterRule& f : rules_)
         if (f.RuleID == ruleId && f.source == source && f.destination == destination)
             return true;
     return false;
@@ -45,7 +45,7 @@ bool EventFilterList::Contains(quint32 ruleId, quint32 source, quint32 destinati
 
 bool EventFilterList::Remove(quint32 ruleId, quint32 source, quint32 destination) {
     for (qsizetype i = 0; i < rules_.size(); ++i) {
-        const tagEventFilter& f = rules_[i];
+        const EventFilterRule& f = rules_[i];
         if (f.RuleID == ruleId && f.source == source && f.destination == destination) {
             rules_.removeAt(i);
             return true;
@@ -54,7 +54,7 @@ bool EventFilterList::Remove(quint32 ruleId, quint32 source, quint32 destination
     return false;
 }
 
-tagEventFilter IgnoreRule(IgnoreKind kind, quint32 ruleId, const QString& name, quint32 source,
+EventFilterRule IgnoreRule(IgnoreKind kind, quint32 ruleId, const QString& name, quint32 source,
                           quint32 destination) {
     const QString none = QStringLiteral("-");
     switch (kind) {
@@ -90,7 +90,7 @@ void AppendUtf16(QByteArray& out, const QString& text) {
 
 QByteArray Bytes(const EventFilterList& list) {
     QString text = QStringLiteral("<?xml version='1.0' encoding='UTF-16'?>\r\n<root>\r\n");
-    for (const tagEventFilter& f : list.Rules()) {
+    for (const EventFilterRule& f : list.Rules()) {
         QString name = f.name;
         EscapeXmlWide(name);
         text += QStringLiteral(
@@ -107,10 +107,10 @@ QByteArray Bytes(const EventFilterList& list) {
 }
 
 bool Read(QByteArrayView document, EventFilterList& list) {
-    TxXML reader([&list](const QString& element, const XmlAttributes& attributes) {
+    XmlReader reader([&list](const QString& element, const XmlAttributes& attributes) {
         if (!SameText(element, u"eventfilter"))
             return;
-        tagEventFilter f;
+        EventFilterRule f;
         for (const XmlAttribute& a : attributes) {
             if (SameText(a.name, u"id"))
                 f.RuleID = LeadingUInt32(a.value);
@@ -123,7 +123,7 @@ bool Read(QByteArrayView document, EventFilterList& list) {
         }
         list.Append(f);
     });
-    return reader.ParseBuffer(document) == TxXML::Status::Ok;
+    return reader.ParseBuffer(document) == XmlReader::Status::Ok;
 }
 
 void Load(const QString& path, EventFilterList& list) {

@@ -9,12 +9,12 @@
 namespace lk {
 
 // One ignore rule. Addresses are in network byte order; 0 stands for any.
-struct tagEventFilter {
+struct EventFilterRule {
     quint32 RuleID = 0; // 0: any event
     QString name;       // "-" for rules without an event
     quint32 source = 0;
     quint32 destination = 0;
-    bool operator==(const tagEventFilter&) const = default;
+    bool operator==(const EventFilterRule&) const = default;
 };
 
 // The six forms of an ignore rule, numbered as the ignore actions pass them.
@@ -30,9 +30,9 @@ enum class IgnoreKind {
 // The console's ordered list of ignore rules. New rules go to the end; no size limit.
 class EventFilterList {
 public:
-    const QList<tagEventFilter>& Rules() const { return rules_; }
+    const QList<EventFilterRule>& Rules() const { return rules_; }
     int Count() const { return int(rules_.size()); }
-    void Append(const tagEventFilter& rule) { rules_.append(rule); }
+    void Append(const EventFilterRule& rule) { rules_.append(rule); }
     void Clear() { rules_.clear(); }
     // A rule with the same event, source and destination (the name is not compared).
     bool Contains(quint32 ruleId, quint32 source, quint32 destination) const;
@@ -41,19 +41,19 @@ public:
 
     // True when a rule matches the row: its event, and its source and destination texts read
     // back as addresses.
-    bool RowIsFiltered(const tagCommonDrawData& row) const;
+    bool RowIsFiltered(const AlertRow& row) const;
     bool Matches(quint32 ruleId, quint32 source, quint32 destination) const;
 
 private:
-    QList<tagEventFilter> rules_;
+    QList<EventFilterRule> rules_;
 };
 
 // Whether one rule matches an alert with this event, source and destination. A rule without
 // an event but with both addresses, or with nothing at all, matches nothing.
-bool FilterMatches(const tagEventFilter& rule, quint32 ruleId, quint32 source, quint32 destination);
+bool FilterMatches(const EventFilterRule& rule, quint32 ruleId, quint32 source, quint32 destination);
 
 // The rule an ignore action builds from a row's event and its stored addresses.
-tagEventFilter IgnoreRule(IgnoreKind kind, quint32 ruleId, const QString& name, quint32 source,
+EventFilterRule IgnoreRule(IgnoreKind kind, quint32 ruleId, const QString& name, quint32 source,
                           quint32 destination);
 
 // The filter file: UTF-16 little-endian with a byte-order mark, one element per rule.

@@ -15,7 +15,7 @@ void Inform(const QString& text) {
 const QString kLaterEnding = QStringLiteral("\r\n已经被过滤。今后将不会被显示在控制台上,"
                                             "但仍然会记录到日志数据库中。通过日志分析可以看到。");
 
-QString Confirmation(IgnoreKind kind, const SelectedAlert& row, const tagEventFilter& rule) {
+QString Confirmation(IgnoreKind kind, const SelectedAlert& row, const EventFilterRule& rule) {
     const QString src = DottedNet(rule.source);
     const QString dst = DottedNet(rule.destination);
     switch (kind) {
@@ -58,7 +58,7 @@ bool NeedsDestination(IgnoreKind k) {
 bool IgnoreSelected(IgnoreKind kind, const SelectedAlert& row, EventFilterList& list) {
     if (!row.stored)
         return false;
-    const tagEventFilter rule =
+    const EventFilterRule rule =
         IgnoreRule(kind, row.ruleId.toUInt(), row.eventName, row.stored->SrcIP, row.stored->DestIP);
     if (NeedsEvent(kind) && rule.name.isEmpty())
         return false;

@@ -11,7 +11,7 @@ struct SelectedAlert {
     QString id;                            // the row's "id" text
     QString ruleId;                        // its "ruleid" text
     QString eventName;                     // its "事件" text
-    const tagMemLogData* stored = nullptr; // its stored record; nullptr when it has none
+    const StoredAlert* stored = nullptr; // its stored record; nullptr when it has none
 };
 
 // One ignore action on the selected row: checks the row, refuses duplicates, appends the rule

@@ -7,10 +7,10 @@
 
 namespace lk {
 
-IpDisplay::IpDisplay(std::shared_ptr<NameCache> names, std::shared_ptr<const TxMAPInfo> book,
+IpDisplay::IpDisplay(std::shared_ptr<NameCache> names, std::shared_ptr<const AddressBook> book,
                      std::shared_ptr<HostNameLookup> lookup, QObject* replyTarget)
     : names_(names ? std::move(names) : std::make_shared<NameCache>()),
-      book_(book ? std::move(book) : std::make_shared<TxMAPInfo>()), lookup_(std::move(lookup)),
+      book_(book ? std::move(book) : std::make_shared<AddressBook>()), lookup_(std::move(lookup)),
       replyTarget_(replyTarget) {}
 
 int IpDisplay::MessageOf(AddressSide side) {
@@ -41,7 +41,7 @@ QString IpDisplay::DisplayAddress(quint32 address, AddressSide side) {
         break;
     }
     case IpDisplayMode::AddressBook:
-        if (const tagNodeInfo* node = book_->FindByAddress(host))
+        if (const AddressNode* node = book_->FindByAddress(host))
             return node->name;
         break;
     }

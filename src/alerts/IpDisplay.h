@@ -25,7 +25,7 @@ enum class AddressSide { Source = 0, Destination = 1 };
 // 1149 (destination) to the reply target, which hands it to ResolveReply.
 class IpDisplay {
 public:
-    IpDisplay(std::shared_ptr<NameCache> names, std::shared_ptr<const TxMAPInfo> book,
+    IpDisplay(std::shared_ptr<NameCache> names, std::shared_ptr<const AddressBook> book,
               std::shared_ptr<HostNameLookup> lookup, QObject* replyTarget);
 
     void SetMode(IpDisplayMode mode) { mode_ = mode; }
@@ -44,11 +44,11 @@ public:
     bool InAddressBook(quint32 host) const;
 
     NameCache& Names() { return *names_; }
-    const TxMAPInfo& Book() const { return *book_; }
+    const AddressBook& Book() const { return *book_; }
 
 private:
     std::shared_ptr<NameCache> names_;
-    std::shared_ptr<const TxMAPInfo> book_;
+    std::shared_ptr<const AddressBook> book_;
     std::shared_ptr<HostNameLookup> lookup_;
     QObject* replyTarget_;
     IpDisplayMode mode_ = IpDisplayMode::MachineName;

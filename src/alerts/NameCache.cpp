@@ -3,7 +3,7 @@
 #include "alerts/AddressBook.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
 
 #include <QFile>
@@ -37,7 +37,7 @@ QByteArray Bytes(const NameCache& cache) {
 }
 
 bool Read(QByteArrayView document, NameCache& cache) {
-    TxXML reader([&cache](const QString& element, const XmlAttributes& attributes) {
+    XmlReader reader([&cache](const QString& element, const XmlAttributes& attributes) {
         if (!SameText(element, u"record"))
             return;
         quint32 address = 0;
@@ -51,7 +51,7 @@ bool Read(QByteArrayView document, NameCache& cache) {
         if (address != 0)
             cache.Insert(address, name);
     });
-    return reader.ParseBuffer(document) == TxXML::Status::Ok;
+    return reader.ParseBuffer(document) == XmlReader::Status::Ok;
 }
 
 void Load(const QString& path, NameCache& cache) {

@@ -4,7 +4,7 @@
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorTableModel.h"
-#include "detectors/TFrmInfomation.h"
+#include "detectors/WaitingBox.h"
 #include "platform/WindowMessage.h"
 
 #include <QCoreApplication>
@@ -24,12 +24,12 @@ AgentRestart::AgentRestart(DetectorCommands& commands, DetectorConsole& console)
     : commands_(commands), console_(console) {}
 
 void AgentRestart::Line(const QString& text, int icon) {
-    if (TFrmInfomation* box = commands_.OpenBox())
+    if (WaitingBox* box = commands_.OpenBox())
         box->AddLine(text, icon);
 }
 
 bool AgentRestart::Fail(const QString& text) {
-    if (TFrmInfomation* box = commands_.OpenBox()) {
+    if (WaitingBox* box = commands_.OpenBox()) {
         box->AddLine(text, kMarkIcon);
         box->SetButtonEnabled(true);
         box->SetButtonCaption(QStringLiteral("退出"));
@@ -39,7 +39,7 @@ bool AgentRestart::Fail(const QString& text) {
 
 bool AgentRestart::Run(const DetectorKey& key, bool filterTimeChanged, bool masterChanged) {
     Line(QStringLiteral("规则发送成功"), kInfoIcon);
-    if (TFrmInfomation* box = commands_.OpenBox())
+    if (WaitingBox* box = commands_.OpenBox())
         box->SetButtonEnabled(false);
     if (filterTimeChanged || masterChanged) {
         Line(QStringLiteral("使新规则生效需要重新启动探测器"), kInfoIcon);
@@ -72,7 +72,7 @@ bool AgentRestart::Run(const DetectorKey& key, bool filterTimeChanged, bool mast
         }
     }
     Line(QStringLiteral("规则设置完毕"), kInfoIcon);
-    if (TFrmInfomation* box = commands_.OpenBox()) {
+    if (WaitingBox* box = commands_.OpenBox()) {
         box->SetButtonEnabled(true);
         box->SetButtonCaption(QStringLiteral("完成"));
     }

@@ -4,16 +4,16 @@
 #include "detectors/DetectorTable.h"
 #include "detectors/ParameterDialog.h"
 #include "detectors/SessionRecorder.h"
-#include "detectors/TFrmAddAAgent.h"
-#include "detectors/TFrmDialconfig.h"
-#include "detectors/TFrmInfomation.h"
-#include "detectors/TFrmTapeview.h"
-#include "detectors/TThreadSessionFlash.h"
-#include "detectors/TfrmAgentConfig.h"
+#include "detectors/ActivateDetectorDialog.h"
+#include "detectors/IntranetParametersDialog.h"
+#include "detectors/WaitingBox.h"
+#include "detectors/SessionRecordingDialog.h"
+#include "detectors/SessionButtonBlinker.h"
+#include "detectors/DetectorParametersDialog.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/StartTargets.h"
-#include "messaging/TxDetectorLink.h"
+#include "messaging/DetectorLink.h"
 #include "platform/AppFile.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
@@ -96,9 +96,9 @@ void DetectorCommands::OnWindowMessage(const WindowMessage& m) {
     const QByteArray none;
     switch (m.Number()) {
     case WM_AGENT_GETCONFIG: {
-        TFrmInfomation* box = OpenBox();
+        WaitingBox* box = OpenBox();
         if (!box) {
-            box = WaitingBox();
+            box = ShowWaitingBox();
             box->SetButtonCaption(MessageCatalog::Message(27)); // "停止"
         }
         box->AddLine(MessageCatalog::Message(8), kInfoIcon); // "等待探测器响应..."
@@ -152,14 +152,14 @@ void DetectorCommands::SendSessionRequest(int windowMessage, quint32 netAddress,
                                                               : PendingRequest::SessionClearing);
 }
 
-TFrmTapeview* DetectorCommands::SessionDialog() {
+SessionRecordingDialog* DetectorCommands::SessionDialog() {
     if (!tapeview_)
-        tapeview_ = new TFrmTapeview(*recorder_, console_, console_.DialogParent());
+        tapeview_ = new SessionRecordingDialog(*recorder_, console_, console_.DialogParent());
     return tapeview_;
 }
 
 void DetectorCommands::OpenSessionDialog(quint32 netAddress) {
-    TFrmTapeview* dialog = SessionDialog();
+    SessionRecordingDialog* dialog = SessionDialog();
     dialog->SetTarget(netAddress);
     dialog->exec();
 }
@@ -175,7 +175,7 @@ void DetectorCommands::OnSessionData(const QByteArray& /*body*/) {
     if (!sessionRefresh)
         return;
     const QPointer<QObject> main = console_.MainObject();
-    TThreadSessionFlash::StartIfReady(blinkReady_, [main](qint64 step) {
+    SessionButtonBlinker::StartIfReady(blinkReady_, [main](qint64 step) {
         // The window is looked at on its own thread only: it may be gone by then.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -206,9 +206,9 @@ void DetectorCommands::OpenParameterDialog(int objectType, const QByteArray& bod
         return; // one parameter dialog at a time
     QWidget* parent = console_.DialogParent();
     if (objectType == ObjType::NetworkDetector)
-        parameterDialog_ = new TfrmAgentConfig(*this, console_, parent);
+        parameterDialog_ = new DetectorParametersDialog(*this, console_, parent);
     else if (objectType == ObjType::IntranetDetector)
-        parameterDialog_ = new TFrmDialconfig(*this, console_, parent);
+        parameterDialog_ = new IntranetParametersDialog(*this, console_, parent);
     if (!parameterDialog_)
         return;
     const QPointer<ParameterDialog> dialog = parameterDialog_;
@@ -239,24 +239,24 @@ void DetectorCommands::OnConsoleExit() {
 }
 
 void DetectorCommands::AddWaitingLine(const QString& text, int icon) {
-    if (TFrmInfomation* box = OpenBox())
+    if (WaitingBox* box = OpenBox())
         box->AddLine(text, icon);
 }
 
 void DetectorCommands::CloseWaitingBox() {
-    if (TFrmInfomation* box = OpenBox())
+    if (WaitingBox* box = OpenBox())
         box->close();
 }
 
-TFrmInfomation* DetectorCommands::WaitingBox() {
+WaitingBox* DetectorCommands::ShowWaitingBox() {
     if (!OpenBox()) {
-        box_ = new TFrmInfomation(console_.MainObject(), console_.DialogParent());
+        box_ = new WaitingBox(console_.MainObject(), console_.DialogParent());
         box_->show();
     }
     return box_;
 }
 
-TFrmInfomation* DetectorCommands::OpenBox() const {
+WaitingBox* DetectorCommands::OpenBox() const {
     // A closed box is on its way out (it frees itself) and is not reused.
     return box_ && box_->isVisible() ? box_.data() : nullptr;
 }
@@ -305,7 +305,7 @@ bool DetectorCommands::WaitForStatus(const DetectorKey& key, bool running) {
 void DetectorCommands::RunWaitingCommand(int windowMessage, const WaitTexts& texts,
                                          bool wantRunning, int pauseMs, bool logOnSuccess) {
     const DetectorKey key = Selected();
-    const QPointer<TFrmInfomation> box = WaitingBox();
+    const QPointer<WaitingBox> box = ShowWaitingBox();
     box->SetButtonCaption(QStringLiteral("退出"));
     box->SetButtonEnabled(false);
     box->AddLine(texts.opening, kWarningIcon);
@@ -404,7 +404,7 @@ void DetectorCommands::Activate() {
     DetectorTable* table = table_ ? table_() : nullptr;
     if (!table)
         return;
-    TFrmAddAAgent dialog(*table, console_, console_.DialogParent());
+    ActivateDetectorDialog dialog(*table, console_, console_.DialogParent());
     dialog.exec();
 }
 

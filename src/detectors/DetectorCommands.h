@@ -13,8 +13,8 @@ class DetectorConsole;
 class DetectorTable;
 class ParameterDialog;
 class SessionRecorder;
-class TFrmInfomation;
-class TFrmTapeview;
+class WaitingBox;
+class SessionRecordingDialog;
 
 // The main window's detector commands: the confirmations, the window messages the commands
 // send the main window and the TOI messages those turn into, the waiting box and the waits
@@ -42,8 +42,8 @@ public:
     void OnParametersAccepted() override;
 
     // The waiting box, opened if none is.
-    TFrmInfomation* WaitingBox();
-    TFrmInfomation* OpenBox() const;
+    WaitingBox* ShowWaitingBox();
+    WaitingBox* OpenBox() const;
 
     // Polls the table until the detector is (or is not) running: true when it got there,
     // false after the last check. Events keep flowing meanwhile.
@@ -84,7 +84,7 @@ public:
     void OpenSessionDialog(quint32 netAddress);
     void SendSessionRequest(int windowMessage, quint32 netAddress, const QByteArray& body);
     SessionRecorder& Recorder() { return *recorder_; }
-    TFrmTapeview* SessionDialog();
+    SessionRecordingDialog* SessionDialog();
     // Session data makes the session button blink (when set).
     bool sessionRefresh = true;
     const std::shared_ptr<std::atomic<bool>>& BlinkReady() const { return blinkReady_; }
@@ -105,9 +105,9 @@ private:
 
     DetectorConsole& console_;
     std::function<DetectorTable*()> table_;
-    QPointer<TFrmInfomation> box_;
+    QPointer<WaitingBox> box_;
     std::unique_ptr<SessionRecorder> recorder_;
-    QPointer<TFrmTapeview> tapeview_;
+    QPointer<SessionRecordingDialog> tapeview_;
     QPointer<ParameterDialog> parameterDialog_;
     std::shared_ptr<std::atomic<bool>> blinkReady_ = std::make_shared<std::atomic<bool>>(true);
 };

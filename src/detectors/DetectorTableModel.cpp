@@ -1,7 +1,7 @@
 #include "detectors/DetectorTableModel.h"
 
 #include "messaging/MessageCatalog.h"
-#include "messaging/TxTOIException.h"
+#include "messaging/ConsoleErrors.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -224,7 +224,7 @@ int DetectorTableModel::FindDetectorRow(const DetectorKey& key) const {
             return -1;
         const QString& type = Text(row, ColType);
         if (type == kUnknownType)
-            throw TxConException(QString::fromUtf8(MessageCatalog::LookupText(
+            throw ConnectionError(QString::fromUtf8(MessageCatalog::LookupText(
                 MessageCatalog::ProtocolErrorTexts, 9, 7))); // "unknown object"
         if (AddressOf(address) == key.ip && ObjectTypeCode(type) == key.objectType)
             return row;

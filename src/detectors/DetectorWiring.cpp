@@ -2,9 +2,9 @@
 
 #include "detectors/DetectorCommands.h"
 #include "detectors/MainFormConsole.h"
-#include "detectors/TFrmAgentState1.h"
+#include "detectors/DetectorWindow.h"
 #include "shell/ShellSeams.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 
 namespace lk {
 
@@ -16,18 +16,18 @@ std::shared_ptr<DetectorWiring> DetectorWiring::Install(ShellSeams& seams) {
     std::shared_ptr<DetectorWiring> wiring(new DetectorWiring);
     seams.commands = std::shared_ptr<CommandCenter>(wiring, wiring->commands_.get());
     seams.makeDetectorPane = [w = wiring.get()]() -> DetectorPane* {
-        auto* pane = new TFrmAgentState1(*w->console_);
+        auto* pane = new DetectorWindow(*w->console_);
         w->pane_ = pane;
         return pane;
     };
     return wiring;
 }
 
-void DetectorWiring::Attach(TMainForm& form) {
+void DetectorWiring::Attach(MainWindow& form) {
     console_->Attach(&form);
 }
 
-TFrmAgentState1* DetectorWiring::Pane() const {
+DetectorWindow* DetectorWiring::Pane() const {
     return pane_;
 }
 

@@ -7,8 +7,8 @@ namespace lk {
 class DetectorCommands;
 class DetectorTable;
 class MainFormConsole;
-class TFrmAgentState1;
-class TMainForm;
+class DetectorWindow;
+class MainWindow;
 struct ShellSeams;
 
 // Plugs the detector window and the detector commands into the main window: Install() fills
@@ -16,11 +16,11 @@ struct ShellSeams;
 class DetectorWiring {
 public:
     static std::shared_ptr<DetectorWiring> Install(ShellSeams& seams);
-    void Attach(TMainForm& form);
+    void Attach(MainWindow& form);
 
     MainFormConsole& Console() { return *console_; }
     DetectorCommands& Commands() { return *commands_; }
-    TFrmAgentState1* Pane() const;
+    DetectorWindow* Pane() const;
     DetectorTable* Table() const;
 
 private:
@@ -28,7 +28,7 @@ private:
 
     std::unique_ptr<MainFormConsole> console_;
     std::shared_ptr<DetectorCommands> commands_;
-    QPointer<TFrmAgentState1> pane_;
+    QPointer<DetectorWindow> pane_;
 };
 
 } // namespace lk

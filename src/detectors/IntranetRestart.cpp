@@ -2,7 +2,7 @@
 
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
-#include "detectors/TFrmInfomation.h"
+#include "detectors/WaitingBox.h"
 #include "platform/WindowMessage.h"
 
 #include <QCoreApplication>
@@ -28,7 +28,7 @@ void PollOnce(int ms) {
 }
 
 // A failed restart: the reason with the mark, and the button to leave.
-bool Fail(TFrmInfomation* box, const QString& text) {
+bool Fail(WaitingBox* box, const QString& text) {
     box->AddLine(text, kMarkedLine);
     box->SetButtonEnabled(true);
     box->SetButtonCaption(QStringLiteral("退出"));
@@ -41,7 +41,7 @@ IntranetRestart::IntranetRestart(DetectorCommands& commands, DetectorConsole& co
     : commands_(commands), console_(console), limits_(limits) {}
 
 bool IntranetRestart::Run(const DetectorKey& key) {
-    const QPointer<TFrmInfomation> box = commands_.OpenBox();
+    const QPointer<WaitingBox> box = commands_.OpenBox();
     if (!box)
         return false;
     box->SetButtonEnabled(false);

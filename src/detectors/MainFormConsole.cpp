@@ -3,7 +3,7 @@
 #include "platform/HelpWindow.h"
 #include "platform/Launcher.h"
 #include "platform/WebPage.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 
 #include <QLabel>
 #include <QUrl>

@@ -7,7 +7,7 @@
 namespace lk {
 
 class HelpWindow;
-class TMainForm;
+class MainWindow;
 
 // The detector window's and the detector commands' view of the console's main window.
 class MainFormConsole : public DetectorConsole {
@@ -15,8 +15,8 @@ public:
     MainFormConsole();
     ~MainFormConsole() override;
 
-    void Attach(TMainForm* form) { form_ = form; }
-    TMainForm* Form() const { return form_; }
+    void Attach(MainWindow* form) { form_ = form; }
+    MainWindow* Form() const { return form_; }
 
     quint32 SendRequest(quint32 dipHost, qint32 dobj, quint32 type,
                         const QByteArray& body) override;
@@ -42,7 +42,7 @@ public:
     std::function<bool(const QString& appPath, const QString& name)> startCompanion;
 
 private:
-    QPointer<TMainForm> form_;
+    QPointer<MainWindow> form_;
     QPointer<HelpWindow> help_;
 };
 

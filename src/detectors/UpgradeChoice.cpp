@@ -5,7 +5,7 @@
 #include "messaging/MessageTypes.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 
 #include <QFile>
 
@@ -18,7 +18,7 @@ constexpr int kHeaderBytes = 2048; // the header elements stand at the start of 
 QByteArray TemplateRuleVersion(const QString& templatePath) {
     QString version;
     bool found = false;
-    TxXML reader([&](const QString& name, const XmlAttributes& attrs) {
+    XmlReader reader([&](const QString& name, const XmlAttributes& attrs) {
         if (found || !SameText(name, u"rulever"))
             return;
         for (const auto& a : attrs)

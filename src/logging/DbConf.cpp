@@ -1,7 +1,7 @@
 #include "logging/DbConf.h"
 
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 
 namespace lk {
 
@@ -37,7 +37,7 @@ private:
 
 template <typename Parse> QString Scan(Parse parse) {
     DbConfScan scan;
-    TxXML xml([&scan](const QString& name, const XmlAttributes& a) { scan.OnStart(name, a); });
+    XmlReader xml([&scan](const QString& name, const XmlAttributes& a) { scan.OnStart(name, a); });
     parse(xml);
     return scan.Connection();
 }
@@ -45,11 +45,11 @@ template <typename Parse> QString Scan(Parse parse) {
 } // namespace
 
 QString DbConf::ConnectionString(const QString& path) {
-    return Scan([&path](TxXML& xml) { xml.ParseFile(path); });
+    return Scan([&path](XmlReader& xml) { xml.ParseFile(path); });
 }
 
 QString DbConf::ConnectionStringFromBuffer(const QByteArray& document) {
-    return Scan([&document](TxXML& xml) { xml.ParseBuffer(document); });
+    return Scan([&document](XmlReader& xml) { xml.ParseBuffer(document); });
 }
 
 } // namespace lk

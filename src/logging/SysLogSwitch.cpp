@@ -4,7 +4,7 @@ namespace lk {
 
 class SysLogSwitch::Store : public SystemLogStore {
 public:
-    Store(std::weak_ptr<SysLogSwitch> owner, std::shared_ptr<TxSysLog> writer)
+    Store(std::weak_ptr<SysLogSwitch> owner, std::shared_ptr<SystemLogDatabase> writer)
         : owner_(std::move(owner)), writer_(std::move(writer)) {}
     ~Store() override {
         if (auto owner = owner_.lock(); owner && owner->current_ == writer_)
@@ -14,13 +14,13 @@ public:
 
 private:
     std::weak_ptr<SysLogSwitch> owner_;
-    std::shared_ptr<TxSysLog> writer_;
+    std::shared_ptr<SystemLogDatabase> writer_;
 };
 
 SysLogSwitch::SysLogSwitch(Opener opener) : opener_(std::move(opener)) {
     if (!opener_)
-        opener_ = [](const QString& dir) -> std::shared_ptr<TxSysLog> {
-            auto writer = std::make_shared<TxSysLog>();
+        opener_ = [](const QString& dir) -> std::shared_ptr<SystemLogDatabase> {
+            auto writer = std::make_shared<SystemLogDatabase>();
             return writer->Open(dir) ? writer : nullptr;
         };
 }
@@ -43,7 +43,7 @@ std::unique_ptr<SystemLogStore> SysLogSwitch::OpenStore(const QString& installDi
     return current_ ? StoreFor(current_) : nullptr;
 }
 
-std::unique_ptr<SystemLogStore> SysLogSwitch::StoreFor(std::shared_ptr<TxSysLog> writer) {
+std::unique_ptr<SystemLogStore> SysLogSwitch::StoreFor(std::shared_ptr<SystemLogDatabase> writer) {
     return std::make_unique<Store>(weak_from_this(), std::move(writer));
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "logging/TxSysLog.h"
+#include "logging/SystemLogDatabase.h"
 
 #include <QString>
 #include <functional>
@@ -13,14 +13,14 @@ namespace lk {
 // opened after new database settings reaches the audit module too.
 class SysLogSwitch : public std::enable_shared_from_this<SysLogSwitch> {
 public:
-    using Opener = std::function<std::shared_ptr<TxSysLog>(const QString& installDir)>;
+    using Opener = std::function<std::shared_ptr<SystemLogDatabase>(const QString& installDir)>;
 
-    // `opener` opens a fresh writer (nullptr on failure); default: TxSysLog::Open.
+    // `opener` opens a fresh writer (nullptr on failure); default: SystemLogDatabase::Open.
     explicit SysLogSwitch(Opener opener = {});
 
     // Opens the start-up writer. False when it fails (the caller warns).
     bool OpenAtStart(const QString& installDir);
-    std::shared_ptr<TxSysLog> Current() const { return current_; }
+    std::shared_ptr<SystemLogDatabase> Current() const { return current_; }
     // The audit module's hook: writes through the current writer; false when there is none.
     bool WriteAudit(const SysLogEntry& entry);
 
@@ -30,10 +30,10 @@ public:
 
 private:
     class Store;
-    std::unique_ptr<SystemLogStore> StoreFor(std::shared_ptr<TxSysLog> writer);
+    std::unique_ptr<SystemLogStore> StoreFor(std::shared_ptr<SystemLogDatabase> writer);
 
     Opener opener_;
-    std::shared_ptr<TxSysLog> current_;
+    std::shared_ptr<SystemLogDatabase> current_;
     bool handedOver_ = false;
 };
 

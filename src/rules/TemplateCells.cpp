@@ -9,7 +9,7 @@ void TemplateCells::Assign(const QList<TemplateEntry>& entries) {
     Relayout();
 }
 
-const tagCellType& TemplateCells::Append(const QString& name, int sysuse) {
+const TemplateCell& TemplateCells::Append(const QString& name, int sysuse) {
     const int index = int(cells_.size());
     cells_.append({index % kColumns, index / kColumns, sysuse, name});
     return cells_.back();
@@ -26,15 +26,15 @@ bool TemplateCells::Remove(const QString& name) {
     return false;
 }
 
-const tagCellType* TemplateCells::Find(const QString& name) const {
-    for (const tagCellType& c : cells_) {
+const TemplateCell* TemplateCells::Find(const QString& name) const {
+    for (const TemplateCell& c : cells_) {
         if (c.name == name)
             return &c;
     }
     return nullptr;
 }
 
-const tagCellType* TemplateCells::At(int column, int row) const {
+const TemplateCell* TemplateCells::At(int column, int row) const {
     if (column < 0 || column >= kColumns || row < 0)
         return nullptr;
     const qsizetype index = qsizetype(row) * kColumns + column;
@@ -43,7 +43,7 @@ const tagCellType* TemplateCells::At(int column, int row) const {
 
 QList<TemplateEntry> TemplateCells::Entries() const {
     QList<TemplateEntry> entries;
-    for (const tagCellType& c : cells_)
+    for (const TemplateCell& c : cells_)
         entries.append({c.name, c.sysuse});
     return entries;
 }

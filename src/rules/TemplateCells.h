@@ -7,7 +7,7 @@
 namespace lk {
 
 // One cell of the template grid.
-struct tagCellType {
+struct TemplateCell {
     int column = 0; // 0-4
     int row = 0;
     int sysuse = 0;
@@ -21,19 +21,19 @@ public:
 
     void Assign(const QList<TemplateEntry>& entries);
     // Puts a template into the first empty cell.
-    const tagCellType& Append(const QString& name, int sysuse);
+    const TemplateCell& Append(const QString& name, int sysuse);
     // Removes a template; the later ones move one cell back. False when it is not there.
     bool Remove(const QString& name);
-    const tagCellType* Find(const QString& name) const;
-    const tagCellType* At(int column, int row) const;
+    const TemplateCell* Find(const QString& name) const;
+    const TemplateCell* At(int column, int row) const;
 
-    const QList<tagCellType>& Cells() const { return cells_; }
+    const QList<TemplateCell>& Cells() const { return cells_; }
     int RowCount() const { return int((cells_.size() + kColumns - 1) / kColumns); }
     QList<TemplateEntry> Entries() const;
 
 private:
     void Relayout();
-    QList<tagCellType> cells_;
+    QList<TemplateCell> cells_;
 };
 
 } // namespace lk

@@ -3,14 +3,14 @@
 #include "messaging/Addresses.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 
 namespace lk {
 
 ClassConf::Read_ ClassConf::Read(const QString& path) {
     Read_ out;
     bool found = false;
-    TxXML reader(
+    XmlReader reader(
         [&](const QString& name, const XmlAttributes& attrs) {
             if (found || !SameText(name, u"bindip"))
                 return;
@@ -22,13 +22,13 @@ ClassConf::Read_ ClassConf::Read(const QString& path) {
         },
         kReadBlock);
     switch (reader.ParseFile(path)) {
-    case TxXML::Status::OpenFailed:
+    case XmlReader::Status::OpenFailed:
         out.result = Result::OpenFailed;
         break;
-    case TxXML::Status::ParseFailed:
+    case XmlReader::Status::ParseFailed:
         out.result = Result::ParseFailed;
         break;
-    case TxXML::Status::Ok:
+    case XmlReader::Status::Ok:
         out.result = found ? Result::Ok : Result::NoAddress;
         break;
     }

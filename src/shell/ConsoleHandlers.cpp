@@ -3,7 +3,7 @@
 #include "messaging/Addresses.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxDetectorLink.h"
+#include "messaging/DetectorLink.h"
 #include "platform/MessageBox.h"
 #include "shell/ConsoleRoutes.h"
 
@@ -40,7 +40,7 @@ constexpr int kWarningIcon = 1;
 } // namespace
 
 void ConsoleHandlers::Register() {
-    TxTOIMessage& codec = link_.Codec();
+    MessageCodec& codec = link_.Codec();
     codec.SetDefaultHandler([](const TOIHeader*, int) { return 0; });
     clockSynced_.clear();
     using M = int (ConsoleHandlers::*)(const TOIHeader&);

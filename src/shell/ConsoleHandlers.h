@@ -1,19 +1,19 @@
 #pragma once
 #include "messaging/TOIHeader.h"
-#include "messaging/TxTOIEncode.h"
+#include "messaging/ValueSplitter.h"
 
 #include <QSet>
 
 namespace lk {
 
 class ConsoleRoutes;
-class TxDetectorLink;
+class DetectorLink;
 
 // The console's handlers for every message type it receives: they cut the bodies, match
 // replies against the pending request and hand records to the windows.
 class ConsoleHandlers {
 public:
-    ConsoleHandlers(TxDetectorLink& link, ConsoleRoutes& routes) : link_(link), routes_(routes) {}
+    ConsoleHandlers(DetectorLink& link, ConsoleRoutes& routes) : link_(link), routes_(routes) {}
 
     // Sets the default handler, empties the clock-synchronised set and registers the handlers
     // in their order. Throws the codec's exception on a duplicate registration.
@@ -36,7 +36,7 @@ public:
     const QSet<quint32>& ClockSynchronised() const { return clockSynced_; }
 
 private:
-    TxDetectorLink& link_;
+    DetectorLink& link_;
     ConsoleRoutes& routes_;
     BodyValues values_;
     QSet<quint32> clockSynced_; // addresses (network order) sent the clock this run

@@ -2,7 +2,7 @@
 
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
 
 #include <QFile>
@@ -93,7 +93,7 @@ QString ValueText(const Key& key, const ConsoleSettings& s) {
 } // namespace
 
 bool ConsoleConf::Read(const QString& path, ConsoleSettings& settings, const Hooks& hooks) {
-    TxXML reader(
+    XmlReader reader(
         [&](const QString& name, const XmlAttributes& attrs) {
             if (SameText(name, QString::fromLatin1(kDetectorElement))) {
                 SavedDetector d;
@@ -119,7 +119,7 @@ bool ConsoleConf::Read(const QString& path, ConsoleSettings& settings, const Hoo
             }
         },
         kReadBlock);
-    return reader.ParseFile(path) == TxXML::Status::Ok;
+    return reader.ParseFile(path) == XmlReader::Status::Ok;
 }
 
 QByteArray ConsoleConf::Render(const ConsoleSettings& s, const QList<SavedDetector>& detectors) {

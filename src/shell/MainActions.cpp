@@ -11,8 +11,8 @@ namespace {
 constexpr ActionDef kActions[] = {
     {"ActExit", "退出(&X)", "", "", ""},
     {"ActMinAll", "最小化(&M)", "", "", ""},
-    {"ActPingPu", "平铺(&P)", "", "", ""},
-    {"ActDuiQi", "对齐(&D)", "", "", ""},
+    {"ActTileWindows", "平铺(&P)", "", "", ""},
+    {"ActCascadeWindows", "对齐(&D)", "", "", ""},
     {"ActLogAlyzer", "日志分析(&A)", "", "", "启动日志分析"},
     {"ActArp", "ARP查询(&Q)", "", "", ""},
     {"ActStartAgent", "启动探测器", "AgentState", "Ctrl+S", "启动探测器"},

@@ -93,7 +93,7 @@ constexpr MenuEntry kTools[] = {
     {E::Item, "MenuPing", "Ping(&P)", "Ping工具"},
 };
 
-constexpr MenuEntry kWindow[] = {A("ActDuiQi"), A("ActPingPu"), A("ActMinAll")};
+constexpr MenuEntry kWindow[] = {A("ActCascadeWindows"), A("ActTileWindows"), A("ActMinAll")};
 
 constexpr MenuEntry kHelp[] = {
     A("ActHelp"),
@@ -124,8 +124,8 @@ constexpr const char* kToolBar[] = {
     "-",
     "ActArp",
     "-",
-    "ActDuiQi",
-    "ActPingPu",
+    "ActCascadeWindows",
+    "ActTileWindows",
     "-",
     "ActCustomWin",
     "-",

@@ -30,16 +30,16 @@ struct MenuDef {
 // The main window's menus in menu-bar order.
 std::span<const MenuDef> MainMenuDefs();
 
-// The tool bar from left to right: action names, "-" for a separator, and "ToolButton18",
+// The tool bar from left to right: action names, "-" for a separator, and "sessionButton",
 // the session viewer's button.
 std::span<const char* const> ToolBarLayout();
 
-inline constexpr const char* kSessionButton = "ToolButton18";
+inline constexpr const char* kSessionButton = "sessionButton";
 inline constexpr const char* kSessionButtonHint = "显示当前的TCP SESSION 信息";
 
 // Builds the menus into the bar. Returns the plain items and submenu actions by name.
 QHash<QString, QAction*> BuildMenus(QMenuBar* bar, const MainActions& actions);
-// Fills the tool bar; the session button is created as a tool button named ToolButton18.
+// Fills the tool bar; the session button is created as a tool button named sessionButton.
 void BuildToolBar(QToolBar* bar, const MainActions& actions);
 
 } // namespace lk

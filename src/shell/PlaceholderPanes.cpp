@@ -20,7 +20,7 @@ constexpr int kSystemLogPage = 3;
 PlaceholderDetectorPane::PlaceholderDetectorPane(QWidget* parent)
     : QWidget(parent), pages_(new QStackedWidget(this)), grid_(new QTreeWidget),
       sysLog_(new QTreeWidget) {
-    setObjectName(QStringLiteral("TFrmAgentState1"));
+    setObjectName(QStringLiteral("DetectorWindow"));
     setWindowTitle(QStringLiteral("探测器信息"));
     grid_->setObjectName(QStringLiteral("gridAgent"));
     grid_->setRootIsDecorated(false);
@@ -91,7 +91,7 @@ void PlaceholderDetectorPane::SelectRow(int row) {
 
 PlaceholderAlertPane::PlaceholderAlertPane(QWidget* parent)
     : QWidget(parent), tree_(new QTreeWidget(this)) {
-    setObjectName(QStringLiteral("TFrmAlertMsg"));
+    setObjectName(QStringLiteral("AlertWindow"));
     setWindowTitle(QStringLiteral("日志信息"));
     tree_->setObjectName(QStringLiteral("tvTree"));
     tree_->setHeaderLabels(

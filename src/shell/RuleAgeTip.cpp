@@ -2,7 +2,7 @@
 
 #include "public/ConsoleDateTime.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 #include "public/WebAddresses.h"
 
 #include <QFile>
@@ -25,7 +25,7 @@ bool RuleAgeTip::IsDue(const QDateTime& lastUpdate, const QDateTime& now) {
 
 QDateTime RuleAgeTip::TemplateLastUpdate(const QString& templatePath) {
     QString text;
-    TxXML reader([&](const QString& name, const XmlAttributes& attrs) {
+    XmlReader reader([&](const QString& name, const XmlAttributes& attrs) {
         if (SameText(name, u"lastupdate") && !attrs.isEmpty())
             text = attrs.first().value;
     });

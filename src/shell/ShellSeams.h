@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/TFrmCloseQuery.h"
+#include "shell/ExitQueryDialog.h"
 
 #include <QDateTime>
 #include <QString>
@@ -62,7 +62,7 @@ struct ShellSeams {
     // The parameter set-up tool has its window open. Default: never.
     std::function<bool()> setupToolOpen;
     // The save question at exit. Default: the modal dialog.
-    std::function<TFrmCloseQuery::Choice(QWidget* parent, bool& dontAskAgain)> askSaveDetectors;
+    std::function<ExitQueryDialog::Choice(QWidget* parent, bool& dontAskAgain)> askSaveDetectors;
     // A tip with a do-not-remind box; true when it was checked. Default: the modal dialog.
     std::function<bool(QWidget* parent, const QString& text)> showTip;
 

@@ -1,6 +1,6 @@
 #include "shell/SideBarContent.h"
 
-#include "shell/TElSideBar.h"
+#include "shell/SideBarWidget.h"
 
 #include <QColor>
 #include <QIcon>
@@ -63,7 +63,7 @@ QIcon TileIcon(int section, const QString& caption) {
     static const QColor colours[] = {QColor(0x2f, 0x6f, 0xb3), QColor(0xc0, 0x50, 0x2a),
                                      QColor(0xb0, 0x7a, 0x10), QColor(0x3f, 0x8f, 0x4f),
                                      QColor(0x5a, 0x4f, 0xa8), QColor(0x55, 0x66, 0x77)};
-    const int size = TElSideBar::kItemSize;
+    const int size = SideBarWidget::kItemSize;
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -95,7 +95,7 @@ const SideBarEffect* SideBarEffectOf(int section, int item) {
     return &items[item].effect;
 }
 
-void FillSideBar(TElSideBar& bar) {
+void FillSideBar(SideBarWidget& bar) {
     for (const SideBarSectionDef& s : kSections) {
         const int section = bar.AddSection(QString::fromUtf8(s.caption), s.keepsSelection);
         for (const SideBarItemDef& item : s.items) {

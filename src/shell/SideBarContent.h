@@ -3,7 +3,7 @@
 
 namespace lk {
 
-class TElSideBar;
+class SideBarWidget;
 
 // What picking a side-bar item does.
 struct SideBarEffect {
@@ -32,6 +32,6 @@ std::span<const SideBarSectionDef> SideBarSections();
 const SideBarEffect* SideBarEffectOf(int section, int item);
 
 // Fills a side bar with the sections and items of the table.
-void FillSideBar(TElSideBar& bar);
+void FillSideBar(SideBarWidget& bar);
 
 } // namespace lk

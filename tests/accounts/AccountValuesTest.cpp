@@ -24,10 +24,10 @@ public:
         parser_.SetBuffer(xml);
         parser_.Parse();
     }
-    TxDOMNode Node() const { return parser_.Root().ChildElements().first(); }
+    DomNode Node() const { return parser_.Root().ChildElements().first(); }
 
 private:
-    TxDOMParser parser_;
+    DomParser parser_;
 };
 
 struct IntCase {

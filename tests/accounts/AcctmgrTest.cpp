@@ -91,9 +91,9 @@ TEST(AcctmgrTest, AccountsItWritesLogInAtTheConsole) {
                                        {},
                                        Read(OperatorCertificate::CaCertificatePath(app.path()))};
         const LoginEffects chosen = flow.ChooseCertificate(QStringLiteral("chief"), choice);
-        ASSERT_TRUE(chosen.edit2) << (chosen.boxes.empty() ? ""
+        ASSERT_TRUE(chosen.secretText) << (chosen.boxes.empty() ? ""
                                                            : chosen.boxes[0].text.toStdString());
-        EXPECT_TRUE(flow.CertificateLogin(QStringLiteral("chief"), *chosen.edit2).success);
+        EXPECT_TRUE(flow.CertificateLogin(QStringLiteral("chief"), *chosen.secretText).success);
     }
 
     ASSERT_FALSE(store.Delete(QStringLiteral("viewer")));

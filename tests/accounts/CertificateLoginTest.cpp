@@ -1,6 +1,6 @@
 #include "AccountsFixture.h"
 #include "accounts/core/OperatorCertificate.h"
-#include "accounts/core/Tx509Info.h"
+#include "accounts/core/CertificateInfo.h"
 
 #include <QRegularExpression>
 
@@ -76,9 +76,9 @@ TEST_P(CertificateChoiceTest, AcceptsOnlyOperatorCertificatesWithTheirKeys) {
     EXPECT_FALSE(e.Ends());
     if (!*c.box) {
         EXPECT_TRUE(e.boxes.empty()) << e.boxes[0].text.toStdString();
-        EXPECT_EQ(e.edit2, QStringLiteral("本证书授权给：Admin"));
+        EXPECT_EQ(e.secretText, QStringLiteral("本证书授权给：Admin"));
         EXPECT_TRUE(records_.empty());
-        const LoginEffects login = flow_->CertificateLogin(QStringLiteral("Admin"), *e.edit2);
+        const LoginEffects login = flow_->CertificateLogin(QStringLiteral("Admin"), *e.secretText);
         EXPECT_TRUE(login.success);
         ASSERT_EQ(records_.size(), 1u);
         EXPECT_EQ(records_[0].message, QStringLiteral("用户证书验证通过"));
@@ -89,7 +89,7 @@ TEST_P(CertificateChoiceTest, AcceptsOnlyOperatorCertificatesWithTheirKeys) {
     ASSERT_EQ(e.boxes.size(), 1u);
     EXPECT_EQ(e.boxes[0].text, QString::fromUtf8(c.box));
     EXPECT_EQ(e.boxes[0].icon, MessageBox::Icon::Warning);
-    EXPECT_FALSE(e.edit2.has_value());
+    EXPECT_FALSE(e.secretText.has_value());
     ASSERT_EQ(records_.size(), 1u);
     EXPECT_EQ(records_[0].message, QString::fromUtf8(c.record));
     EXPECT_EQ(records_[0].level, 3);
@@ -130,9 +130,9 @@ TEST_F(AccountsFixture, CertificateOfOneUserDoesNotLogInAnother) {
     const Pki& pki = Pki::Get();
     const CertificateChoice choice{pki.valid.certPem, pki.valid.keyPem, {}, pki.ca.certPem};
     const LoginEffects chosen = flow_->ChooseCertificate(QStringLiteral("Admin"), choice);
-    ASSERT_TRUE(chosen.edit2);
+    ASSERT_TRUE(chosen.secretText);
     // The operator types another name after the certificate passed.
-    const LoginEffects login = flow_->CertificateLogin(QStringLiteral("Other"), *chosen.edit2);
+    const LoginEffects login = flow_->CertificateLogin(QStringLiteral("Other"), *chosen.secretText);
     EXPECT_FALSE(login.success);
     ASSERT_EQ(login.boxes.size(), 1u);
     EXPECT_EQ(login.boxes[0].text, QStringLiteral("请选择身份证书"));
@@ -159,7 +159,7 @@ TEST_F(AccountsFixture, CertificateChoiceRefusesUnknownAndPasswordOnlyAccounts) 
 
 TEST(Tx509InfoTest, SubjectInCertificateOrderAndValidityTexts) {
     const Pki& pki = Pki::Get();
-    Tx509Info info;
+    CertificateInfo info;
     ASSERT_TRUE(info.LoadPem(pki.valid.certPem));
     const QString prefix = AuditKeys{}.certPrefix;
     EXPECT_EQ(info.Subject(), QStringLiteral("O=Admin, OU=%1Operator, CN=Admin").arg(prefix));
@@ -181,7 +181,7 @@ TEST(Tx509InfoTest, SubjectInCertificateOrderAndValidityTexts) {
     for (const QByteArray& bad :
          {QByteArray(), QByteArray("not a certificate"),
           pki.valid.certPem.left(pki.valid.certPem.size() / 2), pki.valid.keyPem})
-        EXPECT_FALSE(Tx509Info().LoadPem(bad));
+        EXPECT_FALSE(CertificateInfo().LoadPem(bad));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "AccountsFixture.h"
-#include "accounts/TFrmAuditLogin.h"
-#include "accounts/TxAuditAPI.h"
-#include "shell/TMainForm.h"
+#include "accounts/LoginDialog.h"
+#include "accounts/OperatorAccounts.h"
+#include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QAction>
@@ -20,44 +20,44 @@ class LoginDialogTest : public AccountsFixture {
 protected:
     std::vector<int> exits_;
     ScopedScriptedBox box_;
-    TFrmAuditLogin::Terminate Recorder() {
+    LoginDialog::Terminate Recorder() {
         return [this](int code) { exits_.push_back(code); };
     }
 };
 
 TEST_F(LoginDialogTest, CertificateModeSwitchesThePasswordField) {
-    TFrmAuditLogin dialog(*flow_, AppPath(), Recorder());
-    auto* edit2 = dialog.findChild<QLineEdit*>(QStringLiteral("Edit2"));
-    auto* label = dialog.findChild<QLabel*>(QStringLiteral("Label2"));
-    auto* check = dialog.findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
-    auto* choose = dialog.findChild<QPushButton*>(QStringLiteral("Button3"));
-    ASSERT_TRUE(edit2 && label && check && choose);
-    edit2->setText(QStringLiteral("typed"));
+    LoginDialog dialog(*flow_, AppPath(), Recorder());
+    auto* secretText = dialog.findChild<QLineEdit*>(QStringLiteral("secretEdit"));
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("secretLabel"));
+    auto* check = dialog.findChild<QCheckBox*>(QStringLiteral("certificateBox"));
+    auto* choose = dialog.findChild<QPushButton*>(QStringLiteral("certificateButton"));
+    ASSERT_TRUE(secretText && label && check && choose);
+    secretText->setText(QStringLiteral("typed"));
     check->setChecked(true);
     EXPECT_EQ(label->text(), QStringLiteral("证书(&C)"));
-    EXPECT_TRUE(edit2->text().isEmpty());
-    EXPECT_EQ(edit2->echoMode(), QLineEdit::Normal);
-    EXPECT_FALSE(edit2->isEnabled());
+    EXPECT_TRUE(secretText->text().isEmpty());
+    EXPECT_EQ(secretText->echoMode(), QLineEdit::Normal);
+    EXPECT_FALSE(secretText->isEnabled());
     EXPECT_FALSE(choose->isHidden());
     check->setChecked(false);
     EXPECT_EQ(label->text(), QStringLiteral("密码(&P)"));
-    EXPECT_EQ(edit2->echoMode(), QLineEdit::Password);
-    EXPECT_TRUE(edit2->isEnabled());
+    EXPECT_EQ(secretText->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(secretText->isEnabled());
     EXPECT_TRUE(choose->isHidden());
-    EXPECT_EQ(edit2->maxLength(), 16);
-    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"))->maxLength(), 30);
+    EXPECT_EQ(secretText->maxLength(), 16);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("userEdit"))->maxLength(), 30);
 }
 
 TEST_F(LoginDialogTest, ContinueModeFreezesTheDialogForThePause) {
     WriteAccounts(QStringLiteral("continue"), 3, 5);
-    TFrmAuditLogin dialog(*flow_, AppPath(), Recorder());
+    LoginDialog dialog(*flow_, AppPath(), Recorder());
     std::vector<std::pair<int, bool>> pauses; // seconds, OK button enabled during the pause
-    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("Button1"));
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
     dialog.SetPause([&](int seconds) { pauses.push_back({seconds, ok->isEnabled()}); });
-    dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("Admin"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("userEdit"))->setText(QStringLiteral("Admin"));
     for (int i = 0; i < 3; ++i) {
-        dialog.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("wrong"));
-        dialog.Button1Click();
+        dialog.findChild<QLineEdit*>(QStringLiteral("secretEdit"))->setText(QStringLiteral("wrong"));
+        dialog.AcceptLogin();
     }
     ASSERT_EQ(pauses.size(), 1u);
     EXPECT_EQ(pauses[0], std::make_pair(5, false));
@@ -68,14 +68,14 @@ TEST_F(LoginDialogTest, ContinueModeFreezesTheDialogForThePause) {
 }
 
 TEST_F(LoginDialogTest, RequireLoginSucceedsOrEndsTheProcess) {
-    TxAuditAPI audit(AppPath(), Recorder());
+    OperatorAccounts audit(AppPath(), Recorder());
     ASSERT_TRUE(audit.Load());
     EXPECT_TRUE(audit.UserName().isEmpty());
     auto typeAndPress = [](const char* user, const char* password) {
-        return [user, password](TFrmAuditLogin& d) {
-            d.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QString::fromUtf8(user));
-            d.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::fromUtf8(password));
-            d.Button1Click();
+        return [user, password](LoginDialog& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("userEdit"))->setText(QString::fromUtf8(user));
+            d.findChild<QLineEdit*>(QStringLiteral("secretEdit"))->setText(QString::fromUtf8(password));
+            d.AcceptLogin();
             return d.result() == QDialog::Accepted;
         };
     };
@@ -93,7 +93,7 @@ TEST_F(LoginDialogTest, RequireLoginSucceedsOrEndsTheProcess) {
 
 TEST_F(LoginDialogTest, LoadFailureWarnsAndEnds) {
     QFile::remove(AuditFile());
-    TxAuditAPI audit(AppPath(), Recorder());
+    OperatorAccounts audit(AppPath(), Recorder());
     EXPECT_FALSE(audit.Load());
     ASSERT_EQ(box_->Seen().size(), 1u);
     EXPECT_EQ(box_->Seen()[0].text, QStringLiteral("加载审计信息出错"));
@@ -102,7 +102,7 @@ TEST_F(LoginDialogTest, LoadFailureWarnsAndEnds) {
 }
 
 TEST_F(LoginDialogTest, PasswordFileLoginRunsTheSameStepsWithoutTheDialog) {
-    TxAuditAPI audit(AppPath(), Recorder());
+    OperatorAccounts audit(AppPath(), Recorder());
     ASSERT_TRUE(audit.Load());
     std::vector<LoginRecord> records;
     audit.SetLogHook([&](const LoginRecord& r) { records.push_back(r); });
@@ -140,7 +140,7 @@ TEST_F(LoginDialogTest, PasswordFileLoginRunsTheSameStepsWithoutTheDialog) {
 }
 
 TEST_F(LoginDialogTest, OperatorRightsGateTheMainWindowCommands) {
-    auto audit = std::make_shared<TxAuditAPI>(AppPath(), Recorder());
+    auto audit = std::make_shared<OperatorAccounts>(AppPath(), Recorder());
     ASSERT_TRUE(audit->Load());
     ASSERT_FALSE(audit->LoginWithPasswordFile({}, QStringLiteral("Admin"), [&] {
         const QString file = dir_.filePath(QStringLiteral("pw"));
@@ -159,7 +159,7 @@ TEST_F(LoginDialogTest, OperatorRightsGateTheMainWindowCommands) {
         return true;
     };
     seams.exitPauseMs = 0;
-    TMainForm form(AppPath(), std::move(seams));
+    MainWindow form(AppPath(), std::move(seams));
     box_->Clear();
 
     form.findChild<QAction*>(QStringLiteral("ActLogAlyzer"))->trigger(); // granted

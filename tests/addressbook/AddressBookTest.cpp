@@ -1,6 +1,6 @@
 #include "alerts/AddressBook.h"
 #include "AddressBookTestSupport.h"
-#include "alerts/TFrmInput.h"
+#include "alerts/AddressNodeDialog.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QLineEdit>
@@ -18,10 +18,10 @@ const auto* const kWidgetsApp =
     ::testing::AddGlobalTestEnvironment(new lk::test::WidgetsAppEnvironment);
 
 TEST(AddressBookTest, FindByAddressTakesTheFirstNodeInListOrder) {
-    TxMAPInfo book;
+    AddressBook book;
     book.Append(Node(1, 0, QStringLiteral("A"), "10.0.0.0", "10.255.255.255"));
     book.Append(Node(2, 1, QStringLiteral("B"), "10.1.0.0", "10.1.255.255"));
-    tagNodeInfo c = Node(3, 1, QStringLiteral("C"), "192.168.0.0", "192.168.0.255");
+    AddressNode c = Node(3, 1, QStringLiteral("C"), "192.168.0.0", "192.168.0.255");
     c.ranges.append({Host("172.16.0.1"), Host("172.16.0.1")});
     book.Append(c);
     struct Case {
@@ -35,7 +35,7 @@ TEST(AddressBookTest, FindByAddressTakesTheFirstNodeInListOrder) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.address);
-        tagNodeInfo node;
+        AddressNode node;
         const bool found = book.FindByAddress(Host(k.address), node);
         EXPECT_EQ(found, k.found != nullptr);
         EXPECT_EQ(book.AddressBookName(Host(k.address)),
@@ -44,17 +44,17 @@ TEST(AddressBookTest, FindByAddressTakesTheFirstNodeInListOrder) {
             EXPECT_EQ(node.name, QString::fromLatin1(k.found));
         }
     }
-    tagNodeInfo byId;
+    AddressNode byId;
     EXPECT_TRUE(book.FindById(2, byId));
     EXPECT_EQ(byId.name, QStringLiteral("B"));
     EXPECT_FALSE(book.FindById(9, byId));
 }
 
 TEST(AddressBookTest, FileBytesAreUtf16WithEscapedTexts) {
-    TxMAPInfo book;
+    AddressBook book;
     book.Append(
         Node(1, 0, QStringLiteral("总部\"&<>"), "10.0.0.0", "10.0.0.255", QStringLiteral("a<b")));
-    tagNodeInfo bare;
+    AddressNode bare;
     bare.id = 2;
     bare.upperid = 1;
     bare.name = QStringLiteral("x");
@@ -81,11 +81,11 @@ TEST(AddressBookTest, LoadSortsByUpperIdOnlyAfterACleanRead) {
     const QString path = dir.filePath(QStringLiteral("opxinfo.xml"));
     test::WriteAll(path,
                    test::Utf16File(QStringLiteral("<root>") + nodes + QStringLiteral("</root>")));
-    TxMAPInfo book;
+    AddressBook book;
     book.SetFile(path);
     ASSERT_TRUE(book.Load());
     QList<quint32> ids;
-    for (const tagNodeInfo& n : book.Nodes())
+    for (const AddressNode& n : book.Nodes())
         ids.append(n.id);
     EXPECT_EQ(ids, (QList<quint32>{1, 2, 3}));
     EXPECT_EQ(book.Nodes()[0].location, QStringLiteral("here"));
@@ -97,7 +97,7 @@ TEST(AddressBookTest, LoadSortsByUpperIdOnlyAfterACleanRead) {
     book.SetFile(path);
     EXPECT_FALSE(book.Load());
     ids.clear();
-    for (const tagNodeInfo& n : book.Nodes())
+    for (const AddressNode& n : book.Nodes())
         ids.append(n.id);
     EXPECT_EQ(ids, (QList<quint32>{3, 1, 2}));
 
@@ -109,7 +109,7 @@ TEST(AddressBookTest, LoadSortsByUpperIdOnlyAfterACleanRead) {
 TEST(AddressBookTest, LongNamesKeep63CharactersWithoutSplittingAPair) {
     const QString pair = QStringLiteral("\U0001F600");
     const QString name = QString(62, QLatin1Char('n')) + pair + QStringLiteral("tail");
-    TxMAPInfo book;
+    AddressBook book;
     ASSERT_TRUE(book.Read(test::Utf16File(QStringLiteral("<root><node id=\"1\" name=\"") + name +
                                           QStringLiteral("\"/></root>"))));
     EXPECT_EQ(book.Nodes()[0].name, QString(62, QLatin1Char('n')));
@@ -176,12 +176,12 @@ TEST(NodeInputTest, ChecksInTheirOrder) {
 
 TEST(NodeInputTest, DialogRefusesWithAnInformationBoxAndAcceptsAValidNode) {
     test::ScopedScriptedBox box;
-    tagNodeInfo old = Node(4, 1, QStringLiteral("old"), "1.1.1.1", "1.1.1.1", "there");
-    TFrmInput dialog(old, {QStringLiteral("old")}, QStringLiteral("old"));
-    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"));
-    auto* start = dialog.findChild<QLineEdit*>(QStringLiteral("ElIPEdit1"));
-    auto* end = dialog.findChild<QLineEdit*>(QStringLiteral("ElIPEdit2"));
-    auto* location = dialog.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    AddressNode old = Node(4, 1, QStringLiteral("old"), "1.1.1.1", "1.1.1.1", "there");
+    AddressNodeDialog dialog(old, {QStringLiteral("old")}, QStringLiteral("old"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+    auto* start = dialog.findChild<QLineEdit*>(QStringLiteral("startEdit"));
+    auto* end = dialog.findChild<QLineEdit*>(QStringLiteral("endEdit"));
+    auto* location = dialog.findChild<QPlainTextEdit*>(QStringLiteral("locationEdit"));
     ASSERT_TRUE(name && start && end && location);
     EXPECT_EQ(name->maxLength(), 15);
 

@@ -12,9 +12,9 @@ inline quint32 Host(const char* dotted) {
     return HostFromDotted(QString::fromLatin1(dotted)).value();
 }
 
-inline tagNodeInfo Node(quint32 id, quint32 upperid, const QString& name, const char* start,
+inline AddressNode Node(quint32 id, quint32 upperid, const QString& name, const char* start,
                         const char* end, const QString& location = {}) {
-    tagNodeInfo node;
+    AddressNode node;
     node.id = id;
     node.upperid = upperid;
     node.name = name;

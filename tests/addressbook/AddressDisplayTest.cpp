@@ -3,10 +3,10 @@
 #include "alerts/AlertParts.h"
 #include "alerts/AlertTestSupport.h"
 #include "alerts/EventFilter.h"
-#include "alerts/TFrmAlertMsg.h"
+#include "alerts/AlertWindow.h"
 #include "platform/HostNameLookup.h"
 #include "public/ConsoleDateTime.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QAction>
@@ -46,7 +46,7 @@ protected:
         WindowMessage::RegisterTypes();
         book->Append(Node(1, 0, QStringLiteral("campus"), "10.0.0.0", "10.255.255.255"));
         book->Append(Node(2, 1, QStringLiteral("dmz"), "192.168.1.0", "192.168.1.255"));
-        window = std::make_unique<TFrmAlertMsg>(
+        window = std::make_unique<AlertWindow>(
             AlertWindowSeams{std::make_shared<EventFilterList>(), {}, names, book, lookup});
         window->SetGrouping(AlertMode::Time);
     }
@@ -60,9 +60,9 @@ protected:
     using Texts = std::pair<QString, QString>;
 
     std::shared_ptr<NameCache> names = std::make_shared<NameCache>();
-    std::shared_ptr<TxMAPInfo> book = std::make_shared<TxMAPInfo>();
+    std::shared_ptr<AddressBook> book = std::make_shared<AddressBook>();
     std::shared_ptr<ScriptedLookup> lookup = std::make_shared<ScriptedLookup>();
-    std::unique_ptr<TFrmAlertMsg> window;
+    std::unique_ptr<AlertWindow> window;
 };
 
 TEST_F(AddressDisplayTest, FirstAlertShowsTheAddressAndALaterOneTheFoundName) {
@@ -125,25 +125,25 @@ TEST(AddressDisplayWiringTest, ActionsReachTheAlertWindowAndTheListsAreKept) {
     test::WriteAll(dir.filePath(QStringLiteral("log/srvinfo.xml")),
                    "<srvinfo>\r\n<record ipaddress=\"167772165\" machinename=\"pc5\"/>\r\n"
                    "</srvinfo>");
-    TxMAPInfo seed;
+    AddressBook seed;
     seed.Append(Node(1, 0, QStringLiteral("campus"), "10.0.0.0", "10.255.255.255"));
     ASSERT_TRUE(seed.SaveFile(dir.filePath(QStringLiteral("log/opxinfo.xml"))));
 
     auto filters = std::make_shared<EventFilterList>();
     auto names = std::make_shared<NameCache>();
-    auto book = std::make_shared<TxMAPInfo>();
+    auto book = std::make_shared<AddressBook>();
     auto lookup = std::make_shared<ScriptedLookup>();
     ShellSeams seams;
     seams.parts = std::make_shared<AlertParts>(dir.path(), filters, names, book);
     seams.makeAlertPane = [=] {
-        return new TFrmAlertMsg(AlertWindowSeams{filters, {}, names, book, lookup});
+        return new AlertWindow(AlertWindowSeams{filters, {}, names, book, lookup});
     };
     seams.exitPauseMs = 0;
-    TMainForm form(dir.path(), std::move(seams));
+    MainWindow form(dir.path(), std::move(seams));
     EXPECT_EQ(names->Count(), 1);
     EXPECT_EQ(book->Nodes().size(), 1);
     form.CreateChildWindows();
-    auto* window = dynamic_cast<TFrmAlertMsg*>(form.Alerts());
+    auto* window = dynamic_cast<AlertWindow*>(form.Alerts());
     ASSERT_NE(window, nullptr);
     window->SetGrouping(AlertMode::Time);
     auto trigger = [&](const char* name) {
@@ -182,7 +182,7 @@ TEST(AddressDisplayWiringTest, ActionsReachTheAlertWindowAndTheListsAreKept) {
     EXPECT_EQ(test::ReadAll(dir.filePath(QStringLiteral("log/srvinfo.xml"))),
               QByteArray("<srvinfo>\r\n<record ipaddress=\"167772167\" machinename=\"a&amp;b\"/>"
                          "\r\n</srvinfo>"));
-    TxMAPInfo saved;
+    AddressBook saved;
     saved.SetFile(dir.filePath(QStringLiteral("log/opxinfo.xml")));
     ASSERT_TRUE(saved.Load());
     EXPECT_EQ(saved.Nodes().size(), 2);

@@ -1,5 +1,5 @@
 #include "AddressBookTestSupport.h"
-#include "alerts/TFrmEdition.h"
+#include "alerts/AddressBookEditor.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QAction>
@@ -42,14 +42,14 @@ protected:
         book.SetFile(dir.filePath(QStringLiteral("opxinfo.xml")));
     }
     void Open() {
-        TFrmEdition::Seams seams;
-        seams.inputNode = [this](QWidget*, tagNodeInfo& node, const QStringList& names,
+        AddressBookEditor::Seams seams;
+        seams.inputNode = [this](QWidget*, AddressNode& node, const QStringList& names,
                                  const std::optional<QString>& selected) {
             treeNamesSeen = names;
             selectedSeen = selected;
             if (inputs.empty())
                 return false;
-            const tagNodeInfo given = inputs.front();
+            const AddressNode given = inputs.front();
             inputs.pop_front();
             node.name = given.name;
             node.ranges = given.ranges;
@@ -61,7 +61,7 @@ protected:
             ++importChooserCalls;
             return importPath;
         };
-        editor = std::make_unique<TFrmEdition>(book, seams);
+        editor = std::make_unique<AddressBookEditor>(book, seams);
     }
     void Input(const char* name, const char* start = "10.0.0.1", const char* end = "10.0.0.9",
                const char* location = "") {
@@ -100,14 +100,14 @@ protected:
 
     QTemporaryDir dir;
     test::ScopedScriptedBox box;
-    TxMAPInfo book;
-    std::deque<tagNodeInfo> inputs;
+    AddressBook book;
+    std::deque<AddressNode> inputs;
     QStringList treeNamesSeen;
     std::optional<QString> selectedSeen;
     QString exportPath;
     QString importPath;
     int importChooserCalls = 0;
-    std::unique_ptr<TFrmEdition> editor;
+    std::unique_ptr<AddressBookEditor> editor;
 };
 
 TEST_F(AddressEditorTest, SavingATopNodeWithTwoChildrenAndAGrandchildWritesFourNodeLines) {
@@ -132,10 +132,10 @@ TEST_F(AddressEditorTest, SavingATopNodeWithTwoChildrenAndAGrandchildWritesFourN
                                              "net=\"10.0.0.0-10.255.255.255\" ltd=\"HQ\" />")));
 
     // Read back, the book gives the same tree.
-    TxMAPInfo again;
+    AddressBook again;
     again.SetFile(book.File());
     ASSERT_TRUE(again.Load());
-    TFrmEdition shown(again);
+    AddressBookEditor shown(again);
     EXPECT_EQ(ShapeOf(shown.Tree()), QStringLiteral("top(1)[dmz(3) lan(2)[srv(4)]]"));
     EXPECT_FALSE(shown.Modified());
 }
@@ -296,7 +296,7 @@ TEST_F(AddressEditorTest, ClosingPicksTheSelectedNodeAndOffersToSave) {
     editor->close();
     ASSERT_EQ(box->Seen().size(), 1u);
     EXPECT_EQ(box->Seen()[0].text, QStringLiteral("是否将修改存盘？"));
-    EXPECT_EQ(editor->Picked(), tagNodeInfo());
+    EXPECT_EQ(editor->Picked(), AddressNode());
     EXPECT_EQ(test::Utf16Text(test::ReadAll(book.File())).count(QStringLiteral("<node ")), 3);
 }
 

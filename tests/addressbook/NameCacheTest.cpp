@@ -150,7 +150,7 @@ protected:
         raw = display.get();
     }
     std::shared_ptr<NameCache> names = std::make_shared<NameCache>();
-    std::shared_ptr<TxMAPInfo> book = std::make_shared<TxMAPInfo>();
+    std::shared_ptr<AddressBook> book = std::make_shared<AddressBook>();
     std::shared_ptr<ScriptedLookup> lookup = std::make_shared<ScriptedLookup>();
     IpDisplay* raw = nullptr;
     ReplySink sink{raw};

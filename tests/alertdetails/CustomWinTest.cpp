@@ -3,12 +3,12 @@
 #include "alerts/CustomCondition.h"
 #include "alerts/CustomWinCommands.h"
 #include "alerts/EventFilter.h"
-#include "alerts/TFrmCustomWin.h"
+#include "alerts/CustomViewWizard.h"
 #include "messaging/Addresses.h"
 #include "public/ConsoleDateTime.h"
 #include "shell/ConsoleSettings.h"
-#include "shell/TElSideBar.h"
-#include "shell/TMainForm.h"
+#include "shell/SideBarWidget.h"
+#include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QApplication>
@@ -31,8 +31,8 @@ const auto* const kWidgetsApp =
 
 const QString kAny = QStringLiteral("0.0.0.0");
 
-tagCommonDrawData Row(quint32 groups, const char* src, const char* dst, const char* det) {
-    tagCommonDrawData row;
+AlertRow Row(quint32 groups, const char* src, const char* dst, const char* det) {
+    AlertRow row;
     row.Groups = groups;
     row.src = QString::fromLatin1(src);
     row.dst = QString::fromLatin1(dst);
@@ -53,7 +53,7 @@ TEST(CustomCondition, MatchesByTheTable) {
     const struct {
         const char* what;
         CustomCondition condition;
-        tagCommonDrawData row;
+        AlertRow row;
         bool matches;
     } cases[] = {
         {"any severity, this source", Condition(0, "10.0.0.1", "0.0.0.0", "0.0.0.0"),
@@ -147,7 +147,7 @@ protected:
         c.ruleId = 5;
         return c;
     }();
-    TFrmCustomWin wizard{old};
+    CustomViewWizard wizard{old};
     test::ScopedScriptedBox box;
 
     QPushButton* Button(const char* name) { return wizard.findChild<QPushButton*>(name); }
@@ -190,7 +190,7 @@ TEST_F(CustomWizardTest, OpensOnTheConditionAndSummarisesTheChoice) {
 
 TEST_F(CustomWizardTest, LeavingBeforeTheSummaryKeepsTheOldCondition) {
     for (int page = 0; page < 3; ++page) {
-        TFrmCustomWin w(old);
+        CustomViewWizard w(old);
         for (int i = 0; i < page; ++i)
             w.Next();
         w.findChild<QButtonGroup*>()->button(2)->setChecked(true);
@@ -216,7 +216,7 @@ TEST_F(CustomWizardTest, SavesOnlyAfterAYes) {
     EXPECT_FALSE(wizard.Saved());
     EXPECT_EQ(wizard.Condition().source, QStringLiteral("10.0.0.1"));
 
-    TFrmCustomWin again(old);
+    CustomViewWizard again(old);
     again.findChild<QButtonGroup*>()->button(2)->setChecked(true);
     again.findChild<QLineEdit*>("ipSource")->setText(QStringLiteral("192.168.1.7"));
     again.findChild<QLineEdit*>("ipDest")->setText(QStringLiteral("10.1"));
@@ -236,9 +236,9 @@ TEST_F(CustomWizardTest, SavesOnlyAfterAYes) {
 TEST(CustomWizardSeverity, ItemsAndSeverities) {
     const std::pair<int, int> severityToItem[] = {{3, 0}, {2, 1}, {1, 2}, {0, 0}};
     for (auto [severity, item] : severityToItem)
-        EXPECT_EQ(TFrmCustomWin::SeverityItem(severity), item) << severity;
+        EXPECT_EQ(CustomViewWizard::SeverityItem(severity), item) << severity;
     for (int item = 0; item < 3; ++item)
-        EXPECT_EQ(TFrmCustomWin::SeverityOfItem(item), 3 - item);
+        EXPECT_EQ(CustomViewWizard::SeverityOfItem(item), 3 - item);
 }
 
 // "ActCustomWin" runs the wizard modally and saves into the settings; other commands go on.
@@ -254,7 +254,7 @@ TEST(CustomWinCommandsTest, TheActionSavesIntoTheSettings) {
     test::ScopedScriptedBox box;
     bool driven = false;
     QTimer::singleShot(0, [&] {
-        auto* w = qobject_cast<TFrmCustomWin*>(QApplication::activeModalWidget());
+        auto* w = qobject_cast<CustomViewWizard*>(QApplication::activeModalWidget());
         if (!w)
             return;
         driven = true;
@@ -286,7 +286,7 @@ TEST(CustomWinCommandsTest, SideBarOpensTheWizardUntilAConditionIsSaved) {
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
     conf.write("<?xml version=\"1.0\"?>\n<root>\n<bindip value=\"127.0.0.1\" />\n</root>\n");
     conf.close();
-    TMainForm* formPtr = nullptr;
+    MainWindow* formPtr = nullptr;
     const SettingsSource settings = [&formPtr]() -> ConsoleSettings* {
         return formPtr ? &formPtr->Settings() : nullptr;
     };
@@ -294,14 +294,14 @@ TEST(CustomWinCommandsTest, SideBarOpensTheWizardUntilAConditionIsSaved) {
     seams.commands = std::make_shared<CustomWinCommands>(nullptr, settings, [] { return nullptr; });
     seams.showTip = [](QWidget*, const QString&) { return false; };
     seams.exitPauseMs = 0;
-    TMainForm form(dir.path(), std::move(seams));
+    MainWindow form(dir.path(), std::move(seams));
     formPtr = &form;
     test::ScopedScriptedBox box;
 
     int opened = 0;
     auto driveNextWizard = [&] {
         QTimer::singleShot(0, [&] {
-            auto* w = qobject_cast<TFrmCustomWin*>(QApplication::activeModalWidget());
+            auto* w = qobject_cast<CustomViewWizard*>(QApplication::activeModalWidget());
             if (!w)
                 return;
             ++opened;

@@ -37,7 +37,7 @@ const AlertOrigin kOrigin{Net("10.10.0.1"), 1};
 
 QString Tag(const DetailRecord& d, const char* tag, DetailPageState state = {},
             AddressBookName book = {}) {
-    return DetailPage(d, kOrigin, state, std::move(book)).ppDetailHTMLTag(QString::fromLatin1(tag));
+    return DetailPage(d, kOrigin, state, std::move(book)).TagValue(QString::fromLatin1(tag));
 }
 
 QString Dump(QByteArrayView bytes, bool full) {

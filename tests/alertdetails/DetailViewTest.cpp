@@ -1,8 +1,8 @@
 #include "alerts/AlertDetails.h"
 #include "alerts/EventFilter.h"
-#include "alerts/TFrmAlertMsg.h"
-#include "alerts/TfrmDetail.h"
-#include "alerts/TfrmDetailInfo.h"
+#include "alerts/AlertWindow.h"
+#include "alerts/AlertDetailsDialog.h"
+#include "alerts/AlertDetailsView.h"
 #include "messaging/Addresses.h"
 #include "public/Base64.h"
 #include "public/ConsoleDateTime.h"
@@ -75,7 +75,7 @@ protected:
             ASSERT_TRUE(page.open(QIODevice::WriteOnly));
             page.write(QByteArray("<html><body>event ") + name + "</body></html>");
         }
-        dialog = std::make_unique<TfrmDetail>(dir.path(), AddressBookName{});
+        dialog = std::make_unique<AlertDetailsDialog>(dir.path(), AddressBookName{});
     }
     void TearDown() override {
         dialog.reset();
@@ -86,7 +86,7 @@ protected:
     // Fills the dialog and waits for its page.
     void Show(const DetailRecord& record) {
         bool loaded = false;
-        auto c = QObject::connect(dialog->Frame(), &TfrmDetailInfo::pageLoaded,
+        auto c = QObject::connect(dialog->Frame(), &AlertDetailsView::pageLoaded,
                                   [&](bool ok) { loaded = ok; });
         dialog->Fill(record, AlertOrigin{Net("10.10.0.1"), 1});
         dialog->show();
@@ -97,7 +97,7 @@ protected:
     bool ClickLink() {
         const QString before = dialog->Frame()->LastPage();
         bool loaded = false;
-        auto c = QObject::connect(dialog->Frame(), &TfrmDetailInfo::pageLoaded,
+        auto c = QObject::connect(dialog->Frame(), &AlertDetailsView::pageLoaded,
                                   [&](bool ok) { loaded = ok; });
         RunScript(Page(), QStringLiteral("document.getElementById('lnkCommand').click(); 1"));
         const bool ok = test::WaitFor([&] { return loaded; });
@@ -106,7 +106,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<TfrmDetail> dialog;
+    std::unique_ptr<AlertDetailsDialog> dialog;
 };
 
 TEST_F(DetailViewTest, HostileFieldsShowAsTextAndRunNothing) {
@@ -171,15 +171,15 @@ TEST_F(DetailViewTest, HostileFieldsShowAsTextAndRunNothing) {
 TEST_F(DetailViewTest, TheLinkFlipsThePanelAndItStaysBetweenOpenings) {
     Show(HostileRecord());
     EXPECT_FALSE(dialog->PanelOpen());
-    EXPECT_EQ(dialog->width(), TfrmDetail::ClosedWidth());
+    EXPECT_EQ(dialog->width(), AlertDetailsDialog::ClosedWidth());
     EXPECT_EQ(RunScript(Page(), "document.getElementById('lnkCommand').textContent").toString(),
               QStringLiteral("查看详细信息 >>"));
 
     ASSERT_TRUE(ClickLink());
     EXPECT_TRUE(dialog->PanelOpen());
-    EXPECT_EQ(dialog->width(), TfrmDetail::OpenWidth());
-    EXPECT_EQ(TfrmDetail::OpenWidth(), 660);
-    EXPECT_EQ(TfrmDetail::ClosedWidth(), 341);
+    EXPECT_EQ(dialog->width(), AlertDetailsDialog::OpenWidth());
+    EXPECT_EQ(AlertDetailsDialog::OpenWidth(), 660);
+    EXPECT_EQ(AlertDetailsDialog::ClosedWidth(), 341);
     EXPECT_TRUE(dialog->findChild<QWidget*>("pnlMsg")->isVisible());
     EXPECT_EQ(RunScript(Page(), "document.getElementById('lnkCommand').textContent").toString(),
               QStringLiteral("隐藏详细信息 <<"));
@@ -194,7 +194,7 @@ TEST_F(DetailViewTest, TheLinkFlipsThePanelAndItStaysBetweenOpenings) {
     dialog->hide();
     Show(HostileRecord(12345));
     EXPECT_TRUE(dialog->PanelOpen());
-    EXPECT_EQ(dialog->width(), TfrmDetail::OpenWidth());
+    EXPECT_EQ(dialog->width(), AlertDetailsDialog::OpenWidth());
     EXPECT_TRUE(test::WaitFor([&] {
         return RunScript(dialog->MessageBrowser()->page(),
                          "document.body ? document.body.textContent : ''")
@@ -203,7 +203,7 @@ TEST_F(DetailViewTest, TheLinkFlipsThePanelAndItStaysBetweenOpenings) {
 
     ASSERT_TRUE(ClickLink());
     EXPECT_FALSE(dialog->PanelOpen());
-    EXPECT_EQ(dialog->width(), TfrmDetail::ClosedWidth());
+    EXPECT_EQ(dialog->width(), AlertDetailsDialog::ClosedWidth());
     EXPECT_FALSE(dialog->findChild<QWidget*>("pnlMsg")->isVisible());
 }
 
@@ -213,7 +213,7 @@ protected:
     void SetUp() override {
         seams.filters = std::make_shared<EventFilterList>();
         seams.openDetails = DetailsOpener(dir.path(), {});
-        window = std::make_unique<TFrmAlertMsg>(seams);
+        window = std::make_unique<AlertWindow>(seams);
         window->Board().SetReferenceNow(QDateTime::currentDateTime());
         window->SetGrouping(0);
         const QByteArray now = QByteArray::number(LocalWallClockSeconds());
@@ -242,7 +242,7 @@ protected:
 
     QTemporaryDir dir;
     AlertWindowSeams seams;
-    std::unique_ptr<TFrmAlertMsg> window;
+    std::unique_ptr<AlertWindow> window;
     QModelIndex group;
 };
 
@@ -266,10 +266,10 @@ TEST_F(SelectedRowTest, DetailsDecodeTheStoredBody) {
 // Each opening shows the row in one dialog that the window keeps.
 TEST_F(SelectedRowTest, TheWindowOpensOneDialogAgainAndAgain) {
     SelectRow();
-    QList<TfrmDetail*> shown;
+    QList<AlertDetailsDialog*> shown;
     for (int i = 0; i < 2; ++i) {
         QTimer::singleShot(0, [&] {
-            if (auto* d = qobject_cast<TfrmDetail*>(QApplication::activeModalWidget())) {
+            if (auto* d = qobject_cast<AlertDetailsDialog*>(QApplication::activeModalWidget())) {
                 shown << d;
                 d->accept();
             }
@@ -280,7 +280,7 @@ TEST_F(SelectedRowTest, TheWindowOpensOneDialogAgainAndAgain) {
     EXPECT_EQ(shown[0], shown[1]);
     EXPECT_EQ(shown[0]->Record().numbers.RuleID, 10000u);
     EXPECT_EQ(shown[0]->parent(), window.get());
-    EXPECT_EQ(window->findChildren<TfrmDetail*>().size(), 1);
+    EXPECT_EQ(window->findChildren<AlertDetailsDialog*>().size(), 1);
 }
 
 } // namespace

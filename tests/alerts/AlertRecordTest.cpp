@@ -2,7 +2,7 @@
 #include "AlertTestSupport.h"
 #include "alerts/AlertModes.h"
 #include "detector-sim/AlertFactory.h"
-#include "messaging/TxTOIException.h"
+#include "messaging/ConsoleErrors.h"
 #include "public/ConsoleDateTime.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ TEST(AlertRecordTest, AddressesBecomeNetworkOrderAndReadBackDotted) {
         const AlertRecord& r = decoder.DecodeAlert(AlertBody({"0", "0", c.value, "0", c.value}));
         EXPECT_EQ(DottedNet(r.SrcIP), QLatin1String(c.dotted)) << c.value.constData();
         EXPECT_EQ(DottedNet(r.DestIP), QLatin1String(c.dotted)) << c.value.constData();
-        EXPECT_EQ(NetToHost(r.SrcIP), TxTOIEncode::ToNumber(c.value.toStdString()));
+        EXPECT_EQ(NetToHost(r.SrcIP), ValueSplitter::ToNumber(c.value.toStdString()));
     }
 }
 
@@ -62,7 +62,7 @@ TEST(AlertRecordTest, ValueLimitDropsTheWholeAlert) {
         if (c.accepted)
             EXPECT_EQ(decoder.DecodeAlert(body).RawInfo.size(), size_t(c.rawInfoLength));
         else
-            EXPECT_THROW(decoder.DecodeAlert(body), TxTOIException) << c.rawInfoLength;
+            EXPECT_THROW(decoder.DecodeAlert(body), MessageError) << c.rawInfoLength;
     }
 }
 
@@ -137,9 +137,9 @@ TEST(AlertRecordTest, DrawDataAndStoredRecordCopyWhatTheyKeep) {
     v[9] = "1234";
     v[15] = "\xC9\xA8\xC3\xE8"; // "扫描" in GBK
     const QByteArray body = AlertBody(v);
-    const tagCommonDrawData row =
+    const AlertRow row =
         MakeDrawData(decoder.DecodeAlert(body), AlertOrigin{test::Net("10.10.0.9"), 1});
-    const tagMemLogData stored = MakeMemLogData(decoder.DecodeAlert(body), AlertOrigin{0, 1}, body);
+    const StoredAlert stored = MakeMemLogData(decoder.DecodeAlert(body), AlertOrigin{0, 1}, body);
     decoder.DecodeAlert(AlertBody(QList<QByteArray>(16, "9"))); // reuses the value slots
     EXPECT_EQ(row.msg, QStringLiteral("扫描"));
     EXPECT_EQ(row.src, "10.1.2.3");

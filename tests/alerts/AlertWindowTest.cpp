@@ -1,11 +1,11 @@
 #include "AlertTestSupport.h"
 #include "alerts/AlertParts.h"
 #include "alerts/EventFilter.h"
-#include "alerts/TFrmAlertMsg.h"
-#include "alerts/TFrmEventFilter.h"
+#include "alerts/AlertWindow.h"
+#include "alerts/EventFilterDialog.h"
 #include "public/ConsoleDateTime.h"
 #include "shell/MainActions.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QAction>
@@ -53,13 +53,13 @@ protected:
         ShellSeams seams;
         seams.parts = std::make_shared<AlertParts>(dir.path(), filters);
         seams.makeAlertPane = [this, filters] {
-            return new TFrmAlertMsg(AlertWindowSeams{
-                filters, [this](TFrmAlertMsg& w) { detailsOf << w.SelectedRowField("id"); }});
+            return new AlertWindow(AlertWindowSeams{
+                filters, [this](AlertWindow& w) { detailsOf << w.SelectedRowField("id"); }});
         };
         seams.exitPauseMs = 0;
-        form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
+        form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
         form->CreateChildWindows();
-        window = dynamic_cast<TFrmAlertMsg*>(form->Alerts());
+        window = dynamic_cast<AlertWindow*>(form->Alerts());
         ASSERT_NE(window, nullptr);
         box->Clear();
     }
@@ -77,8 +77,8 @@ protected:
 
     QTemporaryDir dir;
     test::ScopedScriptedBox box;
-    std::unique_ptr<TMainForm> form;
-    TFrmAlertMsg* window = nullptr;
+    std::unique_ptr<MainWindow> form;
+    AlertWindow* window = nullptr;
     QStringList detailsOf;
 };
 
@@ -149,7 +149,7 @@ TEST_F(AlertWindowTest, IgnoreActionsAndTheEditorKeepTheirRulesAcrossARestart) {
     EXPECT_EQ(box->Seen().back().text.left(5), "ID：2\r");
 
     QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<TFrmEventFilter*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<EventFilterDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         QTreeWidget* list = dialog->List();
         ASSERT_EQ(list->topLevelItemCount(), 2);

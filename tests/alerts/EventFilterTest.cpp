@@ -25,7 +25,7 @@ QByteArray Utf16File(const char16_t* text) {
 TEST(EventFilterTest, EachFormMatchesItsAlerts) {
     const quint32 a = Net("10.0.0.1"), b = Net("10.0.0.2"), c = Net("10.0.0.3");
     const struct {
-        tagEventFilter rule;
+        EventFilterRule rule;
         quint32 event, src, dst;
         bool hidden;
     } cases[] = {
@@ -50,7 +50,7 @@ TEST(EventFilterTest, EachFormMatchesItsAlerts) {
     for (const auto& k : cases) {
         EventFilterList list;
         list.Append(k.rule);
-        tagCommonDrawData row;
+        AlertRow row;
         row.RuleID = k.event;
         row.src = DottedNet(k.src);
         row.dst = DottedNet(k.dst);
@@ -114,22 +114,22 @@ TEST(EventFilterTest, ReaderIgnoresLetterCaseAndKeepsRulesBeforeAnError) {
         list);
     EXPECT_FALSE(ok);
     ASSERT_EQ(list.Count(), 2);
-    EXPECT_EQ(list.Rules()[0], (tagEventFilter{7, "", Net("10.0.0.200"), 0}));
-    EXPECT_EQ(list.Rules()[1], (tagEventFilter{0, "x", 0, 0}));
+    EXPECT_EQ(list.Rules()[0], (EventFilterRule{7, "", Net("10.0.0.200"), 0}));
+    EXPECT_EQ(list.Rules()[1], (EventFilterRule{0, "x", 0, 0}));
 }
 
 // Ignore actions on a selected row with source 10.0.0.1 and destination 10.0.0.2.
 class IgnoreSelectedTest : public ::testing::Test {
 protected:
     SelectedAlert Row(quint32 src = Net("10.0.0.1"), quint32 dst = Net("10.0.0.2")) {
-        stored = tagMemLogData{12, 1, src, dst, "body"};
+        stored = StoredAlert{12, 1, src, dst, "body"};
         return SelectedAlert{"12", "500", "probe", &stored};
     }
     QString LastText() { return box->Seen().empty() ? QString() : box->Seen().back().text; }
 
     test::ScopedScriptedBox box;
     EventFilterList list;
-    tagMemLogData stored;
+    StoredAlert stored;
 };
 
 TEST_F(IgnoreSelectedTest, EachKindBuildsItsRuleAndConfirms) {
@@ -137,7 +137,7 @@ TEST_F(IgnoreSelectedTest, EachKindBuildsItsRuleAndConfirms) {
                           "通过日志分析可以看到。";
     const struct {
         IgnoreKind kind;
-        tagEventFilter rule;
+        EventFilterRule rule;
         QString text;
     } cases[] = {
         {IgnoreKind::Event,

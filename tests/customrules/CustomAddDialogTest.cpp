@@ -3,8 +3,8 @@
 #include "public/DES.h"
 #include "public/GbkText.h"
 #include "rules/RuleTestSupport.h"
-#include "rules/TFrmCustomAdd.h"
-#include "rules/TFrmRuleEdit.h"
+#include "rules/CustomRuleDialog.h"
+#include "rules/RuleEditorWindow.h"
 #include "rules/files/RuleMapFile.h"
 #include "shell/WidgetTestSupport.h"
 
@@ -49,19 +49,19 @@ QByteArray Decipher(const QByteArray& text) {
 }
 
 // What the operator types on one page of the dialog.
-using Typing = std::function<void(TFrmCustomAdd&)>;
+using Typing = std::function<void(CustomRuleDialog&)>;
 
-void Type(TFrmCustomAdd& d, const char* box, const QString& text) {
+void Type(CustomRuleDialog& d, const char* box, const QString& text) {
     auto* edit = d.findChild<QLineEdit*>(box);
     ASSERT_NE(edit, nullptr) << box;
     edit->setText(text);
 }
 
-void SetPort(TFrmCustomAdd& d, int port) {
+void SetPort(CustomRuleDialog& d, int port) {
     d.findChild<QSpinBox*>("seDstPort")->setValue(port);
 }
 
-void Choose(TFrmCustomAdd& d, const QString& choice) {
+void Choose(CustomRuleDialog& d, const QString& choice) {
     for (QRadioButton* b : d.findChildren<QRadioButton*>()) {
         if (b->text() == choice)
             b->setChecked(true);
@@ -76,10 +76,10 @@ protected:
         path = lk::test::Put(dir.filePath("t.template"), lk::test::TemplateWithRules(rules));
         editor = MakeEditor();
     }
-    std::unique_ptr<TFrmRuleEdit> MakeEditor() const {
+    std::unique_ptr<RuleEditorWindow> MakeEditor() const {
         RuleEditorHooks hooks;
         hooks.makePane = [](QWidget*) { return std::make_unique<NoPane>(); };
-        auto e = std::make_unique<TFrmRuleEdit>(nullptr, hooks);
+        auto e = std::make_unique<RuleEditorWindow>(nullptr, hooks);
         e->Load(dir.path(), path);
         return e;
     }
@@ -87,7 +87,7 @@ protected:
     // Types on the dialog of the editor's page and presses "确定", answering the question yes.
     void Add(int page, const Typing& typing) {
         editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(page);
-        TFrmCustomAdd dialog(*editor, kKey);
+        CustomRuleDialog dialog(*editor, kKey);
         ASSERT_TRUE(dialog.Prepare());
         typing(dialog);
         dialog.findChild<QPushButton*>("btnOK")->click();
@@ -95,7 +95,7 @@ protected:
 
     // The ids of the rows under the single root of a page, top to bottom.
     QList<quint32> RowIds(int page) const {
-        QTreeWidgetItem* root = editor->Tree(TFrmRuleEdit::Page(page))->topLevelItem(0);
+        QTreeWidgetItem* root = editor->Tree(RuleEditorWindow::Page(page))->topLevelItem(0);
         QList<quint32> ids;
         for (int i = 0; i < root->childCount(); ++i)
             ids << root->child(i)->text(2).toUInt();
@@ -104,14 +104,14 @@ protected:
 
     QTemporaryDir dir;
     QString path;
-    std::unique_ptr<TFrmRuleEdit> editor;
+    std::unique_ptr<RuleEditorWindow> editor;
     ScopedScriptedBox box;
 };
 
 TEST_F(CustomAdd, OpensThePageOfTheEditorsPage) {
     Open();
     auto* tabs = editor->findChild<QTabWidget*>("pcRule");
-    TFrmCustomAdd dialog(*editor, kKey);
+    CustomRuleDialog dialog(*editor, kKey);
     EXPECT_FALSE(dialog.Prepare()); // the system page adds nothing
     for (int page : {1, 2, 3}) {
         tabs->setCurrentIndex(page);
@@ -120,7 +120,7 @@ TEST_F(CustomAdd, OpensThePageOfTheEditorsPage) {
     }
     EXPECT_FALSE(dialog.findChild<QPushButton*>("btnObject")->isEnabled());
     int picked = 0;
-    TFrmCustomAdd withPicker(*editor, kKey, [&picked](QWidget*) { ++picked; });
+    CustomRuleDialog withPicker(*editor, kKey, [&picked](QWidget*) { ++picked; });
     withPicker.findChild<QPushButton*>("btnObject")->click();
     EXPECT_EQ(picked, 1);
 }
@@ -142,7 +142,7 @@ TEST_P(NewRules, GetTheFirstIdsOfTheirRangeOnAnEmptyTemplate) {
     Open();
     Add(c.page, c.typing);
     ASSERT_EQ(RowIds(c.page), c.ids);
-    const tagRuleContent& rule = editor->Rules().at(c.ids.first());
+    const RuleEntry& rule = editor->Rules().at(c.ids.first());
     EXPECT_EQ(Decipher(rule.text), c.text);
     EXPECT_EQ(rule.msg, c.msg);
     EXPECT_EQ(rule.action, c.action);
@@ -150,7 +150,7 @@ TEST_P(NewRules, GetTheFirstIdsOfTheirRangeOnAnEmptyTemplate) {
     EXPECT_TRUE(rule.active);
     EXPECT_EQ(editor->Rules().size(), size_t(c.ids.size()));
     EXPECT_TRUE(editor->Modified());
-    QTreeWidgetItem* root = editor->Tree(TFrmRuleEdit::Page(c.page))->topLevelItem(0);
+    QTreeWidgetItem* root = editor->Tree(RuleEditorWindow::Page(c.page))->topLevelItem(0);
     EXPECT_TRUE(root->isExpanded());
     EXPECT_EQ(root->checkState(0), Qt::Checked);
 }
@@ -160,14 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IdCase{"Custom",
                1,
-               [](TFrmCustomAdd& d) { Type(d, "edEventName", "probe"); },
+               [](CustomRuleDialog& d) { Type(d, "edEventName", "probe"); },
                {80001},
                "alert tcp any any > any any  (msg:\"Custom\";)",
                "probe_",
                0x20001},
         IdCase{"CustomThreeRules",
                1,
-               [](TFrmCustomAdd& d) {
+               [](CustomRuleDialog& d) {
                    Type(d, "edEventName", "web");
                    Type(d, "edSignature", "GET");
                    SetPort(d, 80);
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                0x20001},
         IdCase{"Url",
                2,
-               [](TFrmCustomAdd& d) { Type(d, "edURL", "bad.example"); },
+               [](CustomRuleDialog& d) { Type(d, "edURL", "bad.example"); },
                {85002},
                "alert tcp any  any <> any 80 (msg:\"Custom\"; content: \"bad.example\", nocase; )",
                "URL_bad.example",
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{
             "KeywordAnyProtocol",
             3,
-            [](TFrmCustomAdd& d) {
+            [](CustomRuleDialog& d) {
                 Type(d, "edKeyword", "secret");
                 Choose(d, QStringLiteral("所有协议"));
             },
@@ -224,14 +224,14 @@ TEST_P(TopOfRange, RefusesToAdd) {
         << box->Seen()[1].text.toStdString();
 }
 
-const Typing kCustomOne = [](TFrmCustomAdd& d) { Type(d, "edEventName", "x"); };
-const Typing kCustomThree = [](TFrmCustomAdd& d) {
+const Typing kCustomOne = [](CustomRuleDialog& d) { Type(d, "edEventName", "x"); };
+const Typing kCustomThree = [](CustomRuleDialog& d) {
     Type(d, "edEventName", "x");
     Type(d, "edSignature", "GET");
     SetPort(d, 25);
 };
-const Typing kUrl = [](TFrmCustomAdd& d) { Type(d, "edURL", "u"); };
-const Typing kKeyword = [](TFrmCustomAdd& d) { Type(d, "edKeyword", "k"); };
+const Typing kUrl = [](CustomRuleDialog& d) { Type(d, "edURL", "u"); };
+const Typing kKeyword = [](CustomRuleDialog& d) { Type(d, "edKeyword", "k"); };
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, TopOfRange,
@@ -258,7 +258,7 @@ TEST_F(CustomAdd, MissingTextOrNoAnswerAddsNothing) {
                  {3, QStringLiteral("关键字不能为空"), MessageBox::Icon::Information}};
     for (const auto& c : cases) {
         box->Clear();
-        Add(c.page, [](TFrmCustomAdd&) {});
+        Add(c.page, [](CustomRuleDialog&) {});
         ASSERT_EQ(box->Seen().size(), 2u) << c.page;
         EXPECT_EQ(box->Seen()[0].text, QStringLiteral("确定录入吗？"));
         EXPECT_EQ(box->Seen()[0].caption, QStringLiteral("入侵侦测系统"));
@@ -274,22 +274,22 @@ TEST_F(CustomAdd, MissingTextOrNoAnswerAddsNothing) {
 
 TEST_F(CustomAdd, AddedRuleIsShownAndSurvivesSavingAndReloading) {
     Open(RuleLine(80005));
-    Add(1, [](TFrmCustomAdd& d) {
+    Add(1, [](CustomRuleDialog& d) {
         Type(d, "edEventName", QStringLiteral("后门"));
         Type(d, "edSignature", "cmd.exe");
         Type(d, "edDstIP", "10.1.2.0");
         SetPort(d, 81);
     });
     ASSERT_EQ(RowIds(1), (QList<quint32>{80006, 80005}));
-    QTreeWidgetItem* row = editor->Tree(TFrmRuleEdit::CustomPage)->topLevelItem(0)->child(0);
+    QTreeWidgetItem* row = editor->Tree(RuleEditorWindow::CustomPage)->topLevelItem(0)->child(0);
     EXPECT_EQ(row->text(1), QStringLiteral("后门_cmd.exe"));
     EXPECT_EQ(row->checkState(0), Qt::Checked);
-    const tagRuleContent added = editor->Rules().at(80006);
+    const RuleEntry added = editor->Rules().at(80006);
 
     ASSERT_TRUE(editor->Save());
-    std::unique_ptr<TFrmRuleEdit> reloaded = MakeEditor();
+    std::unique_ptr<RuleEditorWindow> reloaded = MakeEditor();
     ASSERT_EQ(reloaded->Rules().count(80006), 1u);
-    const tagRuleContent& back = reloaded->Rules().at(80006);
+    const RuleEntry& back = reloaded->Rules().at(80006);
     EXPECT_EQ(back.text, added.text);
     EXPECT_EQ(back.msg, ToGbk(QStringLiteral("后门_cmd.exe")));
     EXPECT_EQ(back.group, 0x5F0043Du);
@@ -298,7 +298,7 @@ TEST_F(CustomAdd, AddedRuleIsShownAndSurvivesSavingAndReloading) {
     EXPECT_EQ(Decipher(back.text),
               "alert tcp any any > 10.1.2.0/32 81  (msg:\"Custom\"; content: \"cmd.exe\", "
               "nocase; )");
-    QTreeWidgetItem* root = reloaded->Tree(TFrmRuleEdit::CustomPage)->topLevelItem(0);
+    QTreeWidgetItem* root = reloaded->Tree(RuleEditorWindow::CustomPage)->topLevelItem(0);
     EXPECT_EQ(root->childCount(), 2);
 }
 
@@ -309,12 +309,12 @@ TEST_F(CustomAdd, EditorAddCommandUsesTheInstallationsRuleKey) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("etc"));
     ASSERT_TRUE(keys.Save(dir.path()));
     Open();
-    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(TFrmRuleEdit::UrlPage);
+    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(RuleEditorWindow::UrlPage);
     bool shown = false;
     QTimer poll; // acts once the dialog runs its modal loop
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<TFrmCustomAdd*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<CustomRuleDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         poll.stop();
@@ -326,7 +326,7 @@ TEST_F(CustomAdd, EditorAddCommandUsesTheInstallationsRuleKey) {
     poll.start();
     editor->findChild<QAction*>("ActAdd")->trigger();
     ASSERT_TRUE(shown);
-    ASSERT_EQ(RowIds(TFrmRuleEdit::UrlPage), QList<quint32>{85002});
+    ASSERT_EQ(RowIds(RuleEditorWindow::UrlPage), QList<quint32>{85002});
     EXPECT_EQ(Decipher(editor->Rules().at(85002).text),
               "alert tcp any  any <> any 80 (msg:\"Custom\"; content: \"a.b\", nocase; )");
 }

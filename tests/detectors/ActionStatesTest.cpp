@@ -64,7 +64,7 @@ bool Enabled(RecordingConsole& c, const char* name) {
 
 TEST(ActionStatesTest, SelectionDecidesAndConditionsAreResolved) {
     RecordingConsole console;
-    TFrmAgentState1 pane(console);
+    DetectorWindow pane(console);
     for (QAction* a : console.actions.All())
         a->setEnabled(true);
     pane.OnStatus(Status("10.1.0.5", 1));

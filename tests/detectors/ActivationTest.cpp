@@ -1,7 +1,7 @@
 // The activation dialog: its checks, its messages and the rows it adds.
 #include "DetectorTestSupport.h"
 #include "detectors/DetectorTable.h"
-#include "detectors/TFrmAddAAgent.h"
+#include "detectors/ActivateDetectorDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,8 +17,8 @@ const auto* const kWidgetsApp = ::testing::AddGlobalTestEnvironment(new WidgetsA
 
 TEST(ActivationTest, KindListHasADashForTheAbsentCode) {
     RecordingConsole console;
-    TFrmAgentState1 pane(console);
-    TFrmAddAAgent dialog(pane.Table(), console);
+    DetectorWindow pane(console);
+    ActivateDetectorDialog dialog(pane.Table(), console);
     QComboBox* kinds = dialog.KindList();
     ASSERT_EQ(kinds->count(), 7);
     EXPECT_EQ(kinds->itemText(0), "网络探测器    (*BSD)");
@@ -44,9 +44,9 @@ TEST(ActivationTest, AddChecksAddressKindAndDuplicates) {
         {"10.4.0.2", 1, "", 3},
     };
     RecordingConsole console;
-    TFrmAgentState1 pane(console);
+    DetectorWindow pane(console);
     ScopedScriptedBox box;
-    TFrmAddAAgent dialog(pane.Table(), console);
+    ActivateDetectorDialog dialog(pane.Table(), console);
     for (const Step& s : steps) {
         dialog.AddressEdit()->setText(QString::fromLatin1(s.address));
         dialog.KindList()->setCurrentIndex(s.kindIndex);

@@ -5,9 +5,9 @@
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
-#include "detectors/TFrmInfomation.h"
+#include "detectors/WaitingBox.h"
 #include "messaging/MessageTypes.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -78,7 +78,7 @@ protected:
     ScopedScriptedBox box;
     FakeService service;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     std::vector<QUrl> pages;
     std::vector<QByteArray> body;
 };
@@ -132,7 +132,7 @@ TEST_F(CommandsTest, EachCommandSendsItsMessage) {
         }
     }
     // The parameter request waits in the box with its own button.
-    TFrmInfomation* waiting = wiring->Commands().OpenBox();
+    WaitingBox* waiting = wiring->Commands().OpenBox();
     ASSERT_NE(waiting, nullptr);
     EXPECT_EQ(waiting->LineText(waiting->LineCount() - 1), "等待探测器响应...");
     // Rule editing of a scanner opens its web page and sends nothing.
@@ -206,7 +206,7 @@ TEST_F(CommandsTest, StartAndStopWaitForTheDetectorsState) {
         if (QWidget* open = wiring->Commands().OpenBox())
             open->close();
         Run(c.action);
-        TFrmInfomation* waiting = wiring->Commands().OpenBox();
+        WaitingBox* waiting = wiring->Commands().OpenBox();
         ASSERT_NE(waiting, nullptr) << c.action;
         EXPECT_EQ(waiting->LineText(waiting->LineCount() - 1), QString::fromUtf8(c.last))
             << c.action;
@@ -256,7 +256,7 @@ TEST_F(CommandsTest, ClockIsSynchronisedOncePerDetector) {
 
 TEST(CommandsWithoutServiceTest, RuleEditingAndRollBackFollowTheObjectType) {
     RecordingConsole console;
-    TFrmAgentState1 pane(console);
+    DetectorWindow pane(console);
     ScopedScriptedBox box;
     DetectorCommands commands(console, [&] { return &pane.Table(); });
     const quint32 address = HostToNet(0x0A080001);

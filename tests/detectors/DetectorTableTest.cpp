@@ -3,7 +3,7 @@
 #include "DetectorTestSupport.h"
 #include "detectors/UpgradeChoice.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxTOIException.h"
+#include "messaging/ConsoleErrors.h"
 
 #include <QAction>
 #include <QDateTimeAxis>
@@ -35,7 +35,7 @@ protected:
 
     QDateTime now = QDateTime(QDate(2026, 12, 1), QTime(8, 0, 0));
     RecordingConsole console;
-    TFrmAgentState1 pane{console, nullptr, [this] { return now; }};
+    DetectorWindow pane{console, nullptr, [this] { return now; }};
 };
 
 } // namespace
@@ -186,7 +186,7 @@ TEST_F(DetectorTableTest, SystemLogTimeIsTheSendersClockInAnyTimeZone) {
 TEST_F(DetectorTableTest, IdsChannelStopAndStatusDisconnectEveryRowOfTheAddress) {
     for (const bool byStatus : {false, true}) {
         RecordingConsole c;
-        TFrmAgentState1 p(c);
+        DetectorWindow p(c);
         p.OnStatus(Status("10.1.0.5", 1));
         p.OnStatus(Status("10.1.0.5", 4));
         p.OnStatus(Status("10.1.0.6", 1));
@@ -271,7 +271,7 @@ TEST_F(DetectorTableTest, UnknownObjectTypeInTheTableStopsTheLookup) {
     try {
         pane.OnStatus(Status("10.1.0.8", 1));
         FAIL() << "no failure";
-    } catch (const TxConException& e) {
+    } catch (const ConnectionError& e) {
         EXPECT_EQ(e.Text(), "unknown object");
     }
     EXPECT_EQ(model().RowCount(), 1);
@@ -351,7 +351,7 @@ TEST_F(UpgradeTimerTest, FirstIdleManagedNetworkDetectorWithAnOlderVersionIsUpgr
     };
     for (const Case& c : cases) {
         RecordingConsole rc;
-        TFrmAgentState1 p(rc);
+        DetectorWindow p(rc);
         rc.upgradeRunning = c.upgradeRunning;
         p.Table().freeDiskBytes = [](const QString&) { return qint64(1) << 40; };
         QDir(rc.dir.path()).mkpath("template");
@@ -424,7 +424,7 @@ TEST_F(DetectorTableTest, PagesSetTheCaptionAndTheMenuFollowsTheActions) {
         EXPECT_EQ(pane.windowTitle(), QString::fromUtf8(caption)) << page;
     }
     EXPECT_NE(pane.findChild<QWidget*>("ChartIPv6"), nullptr);
-    EXPECT_EQ(pane.Pages()->count(), TFrmAgentState1::kPages);
+    EXPECT_EQ(pane.Pages()->count(), DetectorWindow::kPages);
 
     QStringList shown;
     for (QAction* a : pane.PopupMenu()->actions())

@@ -1,9 +1,9 @@
 #pragma once
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorWiring.h"
-#include "detectors/TFrmAgentState1.h"
+#include "detectors/DetectorWindow.h"
 #include "shell/MainActions.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QObject>
@@ -100,13 +100,13 @@ inline InfoReport Info(const char* dotted, int type, int platform, quint32 conso
 
 // A main window over the installation in `dir` with the real detector window and commands,
 // no tips and no pause at exit.
-inline std::unique_ptr<TMainForm> MakeDetectorForm(const QString& dir,
+inline std::unique_ptr<MainWindow> MakeDetectorForm(const QString& dir,
                                                    std::shared_ptr<DetectorWiring>& wiring) {
     ShellSeams seams;
     seams.showTip = [](QWidget*, const QString&) { return false; };
     seams.exitPauseMs = 0;
     wiring = DetectorWiring::Install(seams);
-    auto form = std::make_unique<TMainForm>(dir, std::move(seams));
+    auto form = std::make_unique<MainWindow>(dir, std::move(seams));
     wiring->Attach(*form);
     return form;
 }

@@ -1,6 +1,6 @@
 // The waiting box: its lines, its window messages and what it tells the main window.
 #include "DetectorTestSupport.h"
-#include "detectors/TFrmInfomation.h"
+#include "detectors/WaitingBox.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -31,7 +31,7 @@ public:
 
 TEST(InfoBoxTest, WindowMessagesFillTheBoxAndClosingTellsTheMainWindow) {
     Receiver main;
-    QPointer<TFrmInfomation> box = new TFrmInfomation(&main);
+    QPointer<WaitingBox> box = new WaitingBox(&main);
     box->show();
     ASSERT_EQ(main.got.size(), 1u);
     EXPECT_EQ(main.got[0], std::make_pair(int(WM_INFO_OPENSTATE), qint64(1)));
@@ -41,7 +41,7 @@ TEST(InfoBoxTest, WindowMessagesFillTheBoxAndClosingTellsTheMainWindow) {
     PostWindowMessage(box, WM_INFO_ADDLINE, {}, 7, 0, QStringLiteral("icon out of range"));
     PostWindowMessage(box, WM_INFO_SETBUTTON, {}, 0, 0, QStringLiteral("停止"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(box->findChild<QLabel*>("Label1")->text(), "文件传送中......");
+    EXPECT_EQ(box->findChild<QLabel*>("messageLabel")->text(), "文件传送中......");
     ASSERT_EQ(box->LineCount(), 2);
     EXPECT_EQ(box->LineText(0), "准备传输文件");
     EXPECT_EQ(box->LineIcon(0), 1);

@@ -6,11 +6,11 @@
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
-#include "detectors/TFrmDialconfig.h"
-#include "detectors/TFrmDialinput.h"
-#include "detectors/TFrmInfomation.h"
+#include "detectors/IntranetParametersDialog.h"
+#include "detectors/IntranetNetworkDialog.h"
+#include "detectors/WaitingBox.h"
 #include "messaging/MessageTypes.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,9 +57,9 @@ class IntranetDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         console.current = {HostToNet(0x0A0A0015), ObjType::IntranetDetector, 3}; // 10.10.0.21
-        dialog = std::make_unique<TFrmDialconfig>(commands, console, nullptr);
+        dialog = std::make_unique<IntranetParametersDialog>(commands, console, nullptr);
         // The input dialog is answered with `input` instead of a modal loop.
-        dialog->runInput = [this](TFrmDialinput& d) {
+        dialog->runInput = [this](IntranetNetworkDialog& d) {
             ++inputsShown;
             d.SetNetwork(input);
             d.OkClick();
@@ -77,7 +77,7 @@ protected:
     ScopedScriptedBox box;
     RecordingConsole console;
     DetectorCommands commands{console, [] { return nullptr; }};
-    std::unique_ptr<TFrmDialconfig> dialog;
+    std::unique_ptr<IntranetParametersDialog> dialog;
     IntranetNetwork input;
     int inputsShown = 0;
 };
@@ -90,16 +90,16 @@ TEST_F(IntranetDialogTest, DefaultsAndLoadedFields) {
     // Nothing loaded: the defaults write the shortest text.
     IntranetParameters none;
     EXPECT_EQ(WriteIntranetParameters(dialog->Parameters()), WriteIntranetParameters(none));
-    EXPECT_EQ(Find<QSpinBox>(dialog.get(), "ElSpinEdit2")->value(), 30);
+    EXPECT_EQ(Find<QSpinBox>(dialog.get(), "intervalSpin")->value(), 30);
 
     dialog->LoadText(kReply);
     EXPECT_TRUE(box->Seen().empty());
     EXPECT_FALSE(dialog->Changed()) << "loading is no change";
     EXPECT_EQ(WriteIntranetParameters(dialog->Parameters()), QByteArray(kReply));
-    EXPECT_EQ(List("ListView3")->topLevelItem(0)->text(1), QStringLiteral("22:30"));
+    EXPECT_EQ(List("networkList")->topLevelItem(0)->text(1), QStringLiteral("22:30"));
     EXPECT_EQ(Find<QLineEdit>(dialog.get(), "IPGateWay")->text(), QStringLiteral("192.168.1.1"));
 
-    auto* checks = Find<QListWidget>(dialog.get(), "CheckListBox1");
+    auto* checks = Find<QListWidget>(dialog.get(), "checkList");
     checks->setCurrentRow(6);
     EXPECT_EQ(Find<QPlainTextEdit>(dialog.get(), "MemoDescription")->toPlainText(),
               QStringLiteral("企业内网内IP和MAC地址的对应关系发生了改变。"));
@@ -111,35 +111,35 @@ TEST_F(IntranetDialogTest, BrokenReplyIsReportedAndWhatWasReadStays) {
     EXPECT_EQ(box->Seen()[0].caption, QStringLiteral("参数设置"));
     EXPECT_EQ(box->Seen()[0].text, QStringLiteral("探测器端配置文件有错误，请重新设置其参数"));
     EXPECT_EQ(box->Seen()[0].icon, MessageBox::Icon::Error);
-    EXPECT_EQ(List("ListView2")->topLevelItemCount(), 1);
+    EXPECT_EQ(List("insideList")->topLevelItemCount(), 1);
 }
 
 TEST_F(IntranetDialogTest, EveryOperatorChangeMarksTheDialog) {
     struct Case {
         const char* name;
-        std::function<void(TFrmDialconfig&)> act;
+        std::function<void(IntranetParametersDialog&)> act;
     };
     const Case cases[] = {
-        {"interval", [](TFrmDialconfig& d) { Find<QSpinBox>(&d, "ElSpinEdit2")->setValue(60); }},
+        {"interval", [](IntranetParametersDialog& d) { Find<QSpinBox>(&d, "intervalSpin")->setValue(60); }},
         {"gateway",
-         [](TFrmDialconfig& d) {
+         [](IntranetParametersDialog& d) {
              emit Find<QLineEdit>(&d, "IPGateWay")->textEdited(QStringLiteral("10.0.0.1"));
          }},
         {"selecting a check item",
-         [](TFrmDialconfig& d) {
-             auto* checks = Find<QListWidget>(&d, "CheckListBox1");
+         [](IntranetParametersDialog& d) {
+             auto* checks = Find<QListWidget>(&d, "checkList");
              emit checks->itemClicked(checks->item(2));
          }},
         {"scan window",
-         [](TFrmDialconfig& d) {
-             Find<QSpinBox>(&d, "ElSpinEdit1")->setValue(8);
+         [](IntranetParametersDialog& d) {
+             Find<QSpinBox>(&d, "startHourSpin")->setValue(8);
              d.AddScanWindow();
          }},
-        {"network", [](TFrmDialconfig& d) { d.AddNetwork(TFrmDialconfig::PageWatched); }},
+        {"network", [](IntranetParametersDialog& d) { d.AddNetwork(IntranetParametersDialog::PageWatched); }},
         {"deleting a network",
-         [](TFrmDialconfig& d) {
-             Find<QTreeWidget>(&d, "ListView2")->topLevelItem(0)->setSelected(true);
-             d.DeleteNetworks(TFrmDialconfig::PageInside);
+         [](IntranetParametersDialog& d) {
+             Find<QTreeWidget>(&d, "insideList")->topLevelItem(0)->setSelected(true);
+             d.DeleteNetworks(IntranetParametersDialog::PageInside);
          }},
     };
     input = {QStringLiteral("10.0.0.0"), QStringLiteral("255.255.255.0")};
@@ -165,8 +165,8 @@ TEST_F(IntranetDialogTest, RowButtonsFollowTheSelection) {
     EXPECT_FALSE(edit->isEnabled());
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_FALSE(removeWindow->isEnabled());
-    List("ListView1")->topLevelItem(0)->setSelected(true);
-    List("ListView3")->topLevelItem(0)->setSelected(true);
+    List("lineList")->topLevelItem(0)->setSelected(true);
+    List("networkList")->topLevelItem(0)->setSelected(true);
     dialog->UpdateIdleState();
     EXPECT_TRUE(edit->isEnabled());
     EXPECT_TRUE(remove->isEnabled());
@@ -179,13 +179,13 @@ TEST_F(IntranetDialogTest, NetworkInputChecksAndFirstNetworkWarning) {
         "如果您希望使用IP<->MAC对应关系改变的功能，第一个希望监控的网段必须为内网探测器所在的子网。"
         "否则IP<->MAC检测会产生误报");
     input = {QStringLiteral("10.0.0.0"), QStringLiteral("255.255.0.0")};
-    dialog->AddNetwork(TFrmDialconfig::PageWatched);
+    dialog->AddNetwork(IntranetParametersDialog::PageWatched);
     input = {QStringLiteral("10.1.0.0"), QStringLiteral("255.255.255.255")};
-    dialog->AddNetwork(TFrmDialconfig::PageWatched);
+    dialog->AddNetwork(IntranetParametersDialog::PageWatched);
     input = {QStringLiteral("10.2.0.0"), QStringLiteral("255.255.0.255")};
-    dialog->AddNetwork(TFrmDialconfig::PageInside);
+    dialog->AddNetwork(IntranetParametersDialog::PageInside);
     input = {QStringLiteral("10.0.0.0"), QStringLiteral("255.255.0.0")};
-    dialog->AddNetwork(TFrmDialconfig::PageInside);
+    dialog->AddNetwork(IntranetParametersDialog::PageInside);
 
     const std::vector<QString> expected = {
         warning,
@@ -196,20 +196,20 @@ TEST_F(IntranetDialogTest, NetworkInputChecksAndFirstNetworkWarning) {
     EXPECT_EQ(box->Seen()[0].caption, QStringLiteral("注意"));
     EXPECT_EQ(box->Seen()[1].caption, QStringLiteral("信息"));
     EXPECT_EQ(inputsShown, 4);
-    EXPECT_EQ(List("ListView1")->topLevelItemCount(), 1);
-    ASSERT_EQ(List("ListView2")->topLevelItemCount(), 1);
+    EXPECT_EQ(List("lineList")->topLevelItemCount(), 1);
+    ASSERT_EQ(List("insideList")->topLevelItemCount(), 1);
 
     // Editing replaces the selected row; the row itself is no duplicate.
     box->Clear();
-    List("ListView2")->setCurrentItem(List("ListView2")->topLevelItem(0));
+    List("insideList")->setCurrentItem(List("insideList")->topLevelItem(0));
     input = {QStringLiteral("10.0.0.0"), QStringLiteral("255.255.128.0")};
-    dialog->EditNetwork(TFrmDialconfig::PageInside);
+    dialog->EditNetwork(IntranetParametersDialog::PageInside);
     EXPECT_TRUE(box->Seen().empty());
-    EXPECT_EQ(List("ListView2")->topLevelItem(0)->text(1), QStringLiteral("255.255.128.0"));
+    EXPECT_EQ(List("insideList")->topLevelItem(0)->text(1), QStringLiteral("255.255.128.0"));
 }
 
 TEST_F(IntranetDialogTest, InputDialogOffersAMaskAndNamesItsMode) {
-    TFrmDialinput adding({}, -1);
+    IntranetNetworkDialog adding({}, -1);
     EXPECT_EQ(adding.windowTitle(), QStringLiteral("输入网络"));
     adding.show();
     adding.activateWindow();
@@ -218,7 +218,7 @@ TEST_F(IntranetDialogTest, InputDialogOffersAMaskAndNamesItsMode) {
     QApplication::sendEvent(adding.Mask(), &focus);
     EXPECT_EQ(adding.Mask()->text(), QStringLiteral("255.255.255.0"));
 
-    TFrmDialinput editing({{QStringLiteral("10.0.0.0"), QStringLiteral("255.0.0.0")}}, 0);
+    IntranetNetworkDialog editing({{QStringLiteral("10.0.0.0"), QStringLiteral("255.0.0.0")}}, 0);
     EXPECT_EQ(editing.windowTitle(), QStringLiteral("编辑网络"));
     EXPECT_EQ(editing.Network().mask, QStringLiteral("255.0.0.0"));
     QApplication::sendEvent(editing.Mask(), &focus);
@@ -240,12 +240,12 @@ TEST_F(IntranetDialogTest, ScanWindows) {
     int rows = 0;
     for (const Case& c : cases) {
         box->Clear();
-        Find<QSpinBox>(dialog.get(), "ElSpinEdit1")->setValue(c.startHour);
-        Find<QSpinBox>(dialog.get(), "ElSpinEdit3")->setValue(c.startMinute);
-        Find<QSpinBox>(dialog.get(), "ElSpinEdit4")->setValue(c.endHour);
-        Find<QSpinBox>(dialog.get(), "ElSpinEdit5")->setValue(c.endMinute);
+        Find<QSpinBox>(dialog.get(), "startHourSpin")->setValue(c.startHour);
+        Find<QSpinBox>(dialog.get(), "startMinuteSpin")->setValue(c.startMinute);
+        Find<QSpinBox>(dialog.get(), "endHourSpin")->setValue(c.endHour);
+        Find<QSpinBox>(dialog.get(), "endMinuteSpin")->setValue(c.endMinute);
         dialog->AddScanWindow();
-        QTreeWidget* list = List("ListView3");
+        QTreeWidget* list = List("networkList");
         if (c.refusal) {
             ASSERT_EQ(box->Seen().size(), 1u);
             EXPECT_EQ(box->Seen()[0].text, QString::fromUtf8(c.refusal));
@@ -279,12 +279,12 @@ TEST_F(IntranetDialogTest, SaveRefusesUntilTheRangesContainTheMonitoredNetworks)
         {"no range",
          "<root><watchednet net=\"192.168.1.0\" mask=\"255.255.255.0\"/></root>",
          {QStringLiteral("请输入企业内网范围")},
-         TFrmDialconfig::PageInside},
+         IntranetParametersDialog::PageInside},
         {"range too narrow",
          "<root><watchednet net=\"192.168.1.0\" mask=\"255.255.255.0\"/>"
          "<insidenet net=\"192.168.1.0\" mask=\"255.255.255.128\"/></root>",
          {uncontained},
-         TFrmDialconfig::PageWatched},
+         IntranetParametersDialog::PageWatched},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -311,7 +311,7 @@ TEST_F(IntranetDialogTest, QuitAsksOnlyAfterAChangeAndHelpShowsItsTopic) {
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
 
     SetUp();
-    Find<QSpinBox>(dialog.get(), "ElSpinEdit2")->setValue(60);
+    Find<QSpinBox>(dialog.get(), "intervalSpin")->setValue(60);
     box->QueueAnswer(MessageBox::Answer::No);
     dialog->Quit();
     EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("保存修改到探测器吗？")});
@@ -377,7 +377,7 @@ protected:
 
     // Asks for the parameters; `act` gets the dialog once it is open, and the waiting box is
     // closed (its lines kept) once its button is enabled again with a closing caption.
-    bool RunDialog(const std::function<void(TFrmDialconfig&)>& act) {
+    bool RunDialog(const std::function<void(IntranetParametersDialog&)>& act) {
         DetectorCommands& commands = wiring->Commands();
         bool opened = false;
         bool acted = false;
@@ -386,12 +386,12 @@ protected:
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<TFrmDialconfig*>(commands.OpenParameterDialogWindow());
+            auto* dialog = qobject_cast<IntranetParametersDialog*>(commands.OpenParameterDialogWindow());
             if (dialog && !acted) {
                 acted = opened = true;
                 QTimer::singleShot(0, dialog, [dialog, &act] { act(*dialog); });
             }
-            TFrmInfomation* waiting = commands.OpenBox();
+            WaitingBox* waiting = commands.OpenBox();
             // Past the limit everything is closed, so that the nested loops unwind.
             if (started.elapsed() > kLimitMs) {
                 if (waiting)
@@ -424,7 +424,7 @@ protected:
             std::string seen = "opened " + std::to_string(opened) + " asked " +
                                std::to_string(asked) + " pending " +
                                std::to_string(form->Link().Pending().msgid) + ":";
-            if (TFrmInfomation* waiting = commands.OpenBox())
+            if (WaitingBox* waiting = commands.OpenBox())
                 for (int i = 0; i < waiting->LineCount(); ++i)
                     seen += " " + waiting->LineText(i).toStdString();
             ADD_FAILURE() << seen;
@@ -438,14 +438,14 @@ protected:
     ScopedScriptedBox box;
     LivePeers peers;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     RequestCounter counter;
     std::vector<QString> lines;
     std::vector<int> icons;
     QString caption;
 };
 
-void Shorten(TFrmDialconfig& d) {
+void Shorten(IntranetParametersDialog& d) {
     d.restartLimits.pauseSleeps = 5;
     d.restartLimits.stopLimitMs = 5000;
     d.restartLimits.startRepeatMs = 400;
@@ -455,11 +455,11 @@ void Shorten(TFrmDialconfig& d) {
 
 TEST_F(IntranetLiveTest, NewParametersRestartTheDetector) {
     QByteArray loaded;
-    ASSERT_TRUE(RunDialog([&](TFrmDialconfig& d) {
+    ASSERT_TRUE(RunDialog([&](IntranetParametersDialog& d) {
         loaded = WriteIntranetParameters(d.Parameters());
         Shorten(d);
         d.restartLimits.startRepeatMs = 5000; // the detector comes up at the first request
-        Find<QSpinBox>(&d, "ElSpinEdit2")->setValue(60);
+        Find<QSpinBox>(&d, "intervalSpin")->setValue(60);
         d.SaveIntranetParameters();
     })) << peers.sim.readAll().constData();
     // The simulator's own text reads and writes back unchanged.
@@ -488,8 +488,8 @@ TEST_F(IntranetLiveTest, NewParametersRestartTheDetector) {
 
     // The detector kept the new text.
     int interval = 0;
-    ASSERT_TRUE(RunDialog([&](TFrmDialconfig& d) {
-        interval = Find<QSpinBox>(&d, "ElSpinEdit2")->value();
+    ASSERT_TRUE(RunDialog([&](IntranetParametersDialog& d) {
+        interval = Find<QSpinBox>(&d, "intervalSpin")->value();
         d.Quit();
     }));
     EXPECT_EQ(interval, 60);
@@ -499,7 +499,7 @@ TEST_F(IntranetLiveTest, StartIsRepeatedThenGivenUp) {
     // A key whose platform has no start target for intranet detectors: the start requests
     // reach the detector's host but never bring it up again.
     wiring->Console().SetCurrentDetector({key.ip, key.objectType, 6});
-    ASSERT_TRUE(RunDialog([&](TFrmDialconfig& d) {
+    ASSERT_TRUE(RunDialog([&](IntranetParametersDialog& d) {
         Shorten(d);
         emit Find<QLineEdit>(&d, "IPGateWay")->textEdited(QStringLiteral("10.10.0.254"));
         Find<QLineEdit>(&d, "IPGateWay")->setText(QStringLiteral("10.10.0.254"));

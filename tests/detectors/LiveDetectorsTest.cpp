@@ -4,8 +4,8 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
-#include "detectors/TFrmInfomation.h"
-#include "shell/TMainForm.h"
+#include "detectors/WaitingBox.h"
+#include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,7 @@ protected:
     QProcess& sim = peers.sim;
     QByteArray& output = peers.output;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 } // namespace
@@ -78,7 +78,7 @@ TEST_F(LiveDetectorsTest, StopAndStartShowTheWaitAndTheStateChange) {
     };
     for (const Step& s : steps) {
         wiring->Commands().Run(QString::fromLatin1(s.action));
-        TFrmInfomation* waiting = wiring->Commands().OpenBox();
+        WaitingBox* waiting = wiring->Commands().OpenBox();
         ASSERT_NE(waiting, nullptr);
         EXPECT_EQ(waiting->LineText(waiting->LineCount() - 1), QString::fromUtf8(s.done))
             << sim.readAll().constData();

@@ -6,10 +6,10 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
-#include "detectors/TFrmInfomation.h"
-#include "detectors/TfrmAgentConfig.h"
+#include "detectors/WaitingBox.h"
+#include "detectors/DetectorParametersDialog.h"
 #include "messaging/MessageTypes.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,7 +45,7 @@ const QByteArray kText = "<CLASS>\n"
                          "<bindip name=\"YWJj\" value=\"10.0.0.5\" type=\"0\" use=\"true\" />\n"
                          "</CLASS>";
 
-QStringList Lines(const TFrmInfomation* box) {
+QStringList Lines(const WaitingBox* box) {
     QStringList out;
     for (int i = 0; box && i < box->LineCount(); ++i)
         out << box->LineText(i);
@@ -67,8 +67,8 @@ template <typename T> T* Child(QWidget* w, const char* name) {
 class AgentConfigTest : public ::testing::Test {
 protected:
     AgentConfigTest() { console.current = {HostToNet(0x0A0A0015), 1, 3}; }
-    std::unique_ptr<TfrmAgentConfig> Make() {
-        auto d = std::make_unique<TfrmAgentConfig>(commands, console, nullptr);
+    std::unique_ptr<DetectorParametersDialog> Make() {
+        auto d = std::make_unique<DetectorParametersDialog>(commands, console, nullptr);
         d->LoadParameters(kText);
         return d;
     }
@@ -76,7 +76,7 @@ protected:
     void CloseBoxWhenShown() {
         QTimer::singleShot(0, [this] {
             WaitFor([this] { return commands.OpenBox() != nullptr; }, 2000);
-            if (TFrmInfomation* b = commands.OpenBox()) {
+            if (WaitingBox* b = commands.OpenBox()) {
                 boxLines = Lines(b);
                 b->close();
             }
@@ -92,20 +92,20 @@ protected:
 } // namespace
 
 TEST_F(AgentConfigTest, StartsWithDefaultsAndShowsTheLoadedValues) {
-    TfrmAgentConfig fresh(commands, console, nullptr);
+    DetectorParametersDialog fresh(commands, console, nullptr);
     EXPECT_EQ(fresh.windowTitle(), QStringLiteral("参数设置-网络探测器10.10.0.21"));
-    EXPECT_EQ(Child<QSpinBox>(&fresh, "CSpinEdit5")->value(), 180);
-    for (const char* edit : {"IPMaster", "IPAddress2", "IPAddress5", "IPAddress6"})
+    EXPECT_EQ(Child<QSpinBox>(&fresh, "filterTimeSpin")->value(), 180);
+    for (const char* edit : {"masterAddressEdit", "IPAddress2", "IPAddress5", "dataAddressEdit"})
         EXPECT_EQ(Child<QLineEdit>(&fresh, edit)->text(), "0.0.0.0") << edit;
-    EXPECT_EQ(fresh.Pages()->currentIndex(), TfrmAgentConfig::PageMaster);
+    EXPECT_EQ(fresh.Pages()->currentIndex(), DetectorParametersDialog::PageMaster);
     EXPECT_EQ(fresh.Pages()->tabText(3), QStringLiteral("本机数据传输地址"));
     EXPECT_FALSE(Child<QLineEdit>(&fresh, "IPAddress3")->isEnabled());
 
     auto d = Make();
-    EXPECT_EQ(Child<QLineEdit>(d.get(), "IPMaster")->text(), "10.0.0.1");
+    EXPECT_EQ(Child<QLineEdit>(d.get(), "masterAddressEdit")->text(), "10.0.0.1");
     EXPECT_EQ(Child<QLineEdit>(d.get(), "IPAddress2")->text(), "10.0.0.2");
-    EXPECT_EQ(Child<QLineEdit>(d.get(), "IPAddress6")->text(), "10.0.0.5");
-    EXPECT_EQ(Child<QSpinBox>(d.get(), "CSpinEdit5")->value(), 300);
+    EXPECT_EQ(Child<QLineEdit>(d.get(), "dataAddressEdit")->text(), "10.0.0.5");
+    EXPECT_EQ(Child<QSpinBox>(d.get(), "filterTimeSpin")->value(), 300);
     EXPECT_EQ(d->Fields().ports[0], 50002);
     EXPECT_TRUE(box->Seen().empty());
 
@@ -113,7 +113,7 @@ TEST_F(AgentConfigTest, StartsWithDefaultsAndShowsTheLoadedValues) {
     QPushButton* ok = Child<QPushButton>(d.get(), "btnOk");
     d->UpdateIdleState();
     EXPECT_FALSE(ok->isEnabled());
-    Child<QSpinBox>(d.get(), "CSpinEdit5")->setValue(60);
+    Child<QSpinBox>(d.get(), "filterTimeSpin")->setValue(60);
     EXPECT_TRUE(d->filterTimeChanged);
     EXPECT_FALSE(d->masterChanged);
     EXPECT_FALSE(ok->isEnabled());
@@ -123,17 +123,17 @@ TEST_F(AgentConfigTest, StartsWithDefaultsAndShowsTheLoadedValues) {
     EXPECT_TRUE(ok->isEnabled());
 
     Child<QPushButton>(d.get(), "btnHelp")->click();
-    EXPECT_EQ(console.helpTopics, std::vector<int>{TfrmAgentConfig::kHelpTopic});
+    EXPECT_EQ(console.helpTopics, std::vector<int>{DetectorParametersDialog::kHelpTopic});
 }
 
 TEST_F(AgentConfigTest, AnAddressTheFieldCannotHoldEndsTheLoadingWithItsError) {
-    TfrmAgentConfig d(commands, console, nullptr);
+    DetectorParametersDialog d(commands, console, nullptr);
     d.LoadParameters("<CLASS><filtertime name=\"YWJj\" value=\"9\"/>"
                      "<masterip name=\"YWJj\" value=\"10.1\"/>"
                      "<bindip name=\"YWJj\" value=\"10.0.0.5\"/></CLASS>");
     EXPECT_EQ(Texts(*box), QStringList{"'10.1' 不是有效的IP地址"});
-    EXPECT_EQ(Child<QSpinBox>(&d, "CSpinEdit5")->value(), 9);
-    EXPECT_EQ(Child<QLineEdit>(&d, "IPAddress6")->text(), "0.0.0.0");
+    EXPECT_EQ(Child<QSpinBox>(&d, "filterTimeSpin")->value(), 9);
+    EXPECT_EQ(Child<QLineEdit>(&d, "dataAddressEdit")->text(), "0.0.0.0");
     EXPECT_FALSE(d.filterTimeChanged);
 }
 
@@ -145,14 +145,14 @@ TEST_F(AgentConfigTest, AFailedCheckShowsItsPageAndSendsNothing) {
         const char* text;
     };
     const Case cases[] = {
-        {"IPMaster", "127.0.0.1", TfrmAgentConfig::PageMaster, "主控台IP不能为127.0.0.1"},
-        {"IPAddress4", "10.0.0.5", TfrmAgentConfig::PageRemote, "远程控制台IP地址中不能填写本机IP"},
-        {"IPAddress6", "127.0.0.1", TfrmAgentConfig::PageData, "数据传输IP地址中不能填写本机IP"},
-        {"IPMaster", "10.0.1", TfrmAgentConfig::PageMaster, "'10.0.1' 不是有效的IP地址"},
+        {"masterAddressEdit", "127.0.0.1", DetectorParametersDialog::PageMaster, "主控台IP不能为127.0.0.1"},
+        {"IPAddress4", "10.0.0.5", DetectorParametersDialog::PageRemote, "远程控制台IP地址中不能填写本机IP"},
+        {"dataAddressEdit", "127.0.0.1", DetectorParametersDialog::PageData, "数据传输IP地址中不能填写本机IP"},
+        {"masterAddressEdit", "10.0.1", DetectorParametersDialog::PageMaster, "'10.0.1' 不是有效的IP地址"},
     };
     for (const Case& c : cases) {
         auto d = Make();
-        d->Pages()->setCurrentIndex(TfrmAgentConfig::PageFirewall);
+        d->Pages()->setCurrentIndex(DetectorParametersDialog::PageFirewall);
         Child<QLineEdit>(d.get(), c.edit)->setText(QString::fromLatin1(c.value));
         box->Clear();
         EXPECT_FALSE(d->SaveParameters()) << c.edit;
@@ -167,7 +167,7 @@ TEST_F(AgentConfigTest, AFailedCheckShowsItsPageAndSendsNothing) {
 
 TEST_F(AgentConfigTest, AnsweringNoStopsBeforeSending) {
     auto d = Make();
-    Child<QLineEdit>(d.get(), "IPMaster")->setText("10.0.0.9");
+    Child<QLineEdit>(d.get(), "masterAddressEdit")->setText("10.0.0.9");
     box->QueueAnswer(MessageBox::Answer::Yes);
     box->QueueAnswer(MessageBox::Answer::No); // to the warning about the main console
     EXPECT_FALSE(d->SaveParameters());
@@ -192,7 +192,7 @@ TEST_F(AgentConfigTest, QuitAsksOnlyAfterAChangeAndSavesWithoutTheFirstQuestion)
     {
         auto d = Make();
         d->show();
-        Child<QSpinBox>(d.get(), "CSpinEdit5")->setValue(60);
+        Child<QSpinBox>(d.get(), "filterTimeSpin")->setValue(60);
         box->QueueAnswer(MessageBox::Answer::No);
         d->Quit();
         EXPECT_EQ(Texts(*box), QStringList{"保存修改到探测器吗？"});
@@ -202,7 +202,7 @@ TEST_F(AgentConfigTest, QuitAsksOnlyAfterAChangeAndSavesWithoutTheFirstQuestion)
     box->Clear();
     auto d = Make();
     d->show();
-    Child<QSpinBox>(d.get(), "CSpinEdit5")->setValue(60);
+    Child<QSpinBox>(d.get(), "filterTimeSpin")->setValue(60);
     CloseBoxWhenShown();
     d->Quit();
     EXPECT_EQ(Texts(*box), QStringList{"保存修改到探测器吗？"});
@@ -251,7 +251,7 @@ protected:
     ScopedScriptedBox box;
     FakeService service;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     const DetectorKey key{HostToNet(0x7F000001), 1, 3}; // the stand-in speaks for 127.0.0.1
     QByteArray lastBody;
 };
@@ -271,15 +271,15 @@ TEST_F(ParameterHostingTest, RefusalAndAcknowledgementReachTheOneOpenDialog) {
     QStringList lines;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        TFrmInfomation* waiting = commands.OpenBox();
-        auto* dialog = qobject_cast<TfrmAgentConfig*>(commands.OpenParameterDialogWindow());
+        WaitingBox* waiting = commands.OpenBox();
+        auto* dialog = qobject_cast<DetectorParametersDialog*>(commands.OpenParameterDialogWindow());
         if (step == 0 && dialog && dialog->isVisible()) {
             step = 1;
             title = dialog->windowTitle();
             // A second reply while the dialog is open opens nothing.
             commands.OpenParameterDialog(1, kText);
             secondIgnored = commands.OpenParameterDialogWindow() == dialog;
-            Child<QSpinBox>(dialog, "CSpinEdit5")->setValue(60);
+            Child<QSpinBox>(dialog, "filterTimeSpin")->setValue(60);
             QTimer::singleShot(0, dialog,
                                [dialog] { Child<QPushButton>(dialog, "btnOk")->click(); });
         } else if (step == 1 && Sent(TOIType::SetParameters)) {
@@ -380,7 +380,7 @@ protected:
     }
     // Asks for the parameters of `key`, lets `edit` change the dialog, saves, and returns the
     // waiting box's lines once the restart has ended.
-    QStringList Change(const DetectorKey& key, const std::function<void(TfrmAgentConfig*)>& edit) {
+    QStringList Change(const DetectorKey& key, const std::function<void(DetectorParametersDialog*)>& edit) {
         DetectorCommands& commands = wiring->Commands();
         table->SelectRow(table->FindDetectorRow(key));
         bool saved = false;
@@ -389,8 +389,8 @@ protected:
         QElapsedTimer clock;
         clock.start();
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<TfrmAgentConfig*>(commands.OpenParameterDialogWindow());
-            TFrmInfomation* waiting = commands.OpenBox();
+            auto* dialog = qobject_cast<DetectorParametersDialog*>(commands.OpenParameterDialogWindow());
+            WaitingBox* waiting = commands.OpenBox();
             if (clock.elapsed() > 25000 && lines.isEmpty()) {
                 // Stuck: end the modal loops so that the test can fail.
                 lines << QStringLiteral("(stuck)") << Lines(waiting);
@@ -428,7 +428,7 @@ protected:
     ScopedScriptedBox box;
     LivePeers peers;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     DetectorTable* table = nullptr;
     QByteArray simLog;
     const DetectorKey network{HostToNet(0x0A0A0015), 1, 3};
@@ -444,7 +444,7 @@ const QStringList kRestarted = {
 
 TEST_F(ParameterRestartTest, ANewFilterTimeRestartsOnlyTheDetector) {
     const QStringList lines =
-        Change(network, [](TfrmAgentConfig* d) { Child<QSpinBox>(d, "CSpinEdit5")->setValue(30); });
+        Change(network, [](DetectorParametersDialog* d) { Child<QSpinBox>(d, "filterTimeSpin")->setValue(30); });
     EXPECT_EQ(lines, kRestarted);
     EXPECT_EQ(Stops("10.10.0.21/1"), 1);
     EXPECT_EQ(Stops("10.10.0.21/16"), 0);
@@ -454,7 +454,7 @@ TEST_F(ParameterRestartTest, ANewFilterTimeRestartsOnlyTheDetector) {
 
 TEST_F(ParameterRestartTest, ANewMainConsoleRestartsEveryDetectorAtTheAddress) {
     const QStringList lines = Change(
-        network, [](TfrmAgentConfig* d) { Child<QLineEdit>(d, "IPMaster")->setText("10.9.9.9"); });
+        network, [](DetectorParametersDialog* d) { Child<QLineEdit>(d, "masterAddressEdit")->setText("10.9.9.9"); });
     EXPECT_EQ(lines, kRestarted);
     EXPECT_EQ(Stops("10.10.0.21/1"), 1);
     EXPECT_EQ(Stops("10.10.0.21/16"), 1);
@@ -476,7 +476,7 @@ TEST_F(ParameterRestartTest, ADetectorThatNeverStopsEndsTheRestartWithTheStopTim
     keepAlive.start(50);
     ASSERT_TRUE(WaitFor([&] { return table->IsDetectorRunning(silent); }));
     const QStringList lines = Change(
-        network, [](TfrmAgentConfig* d) { Child<QLineEdit>(d, "IPMaster")->setText("10.9.9.9"); });
+        network, [](DetectorParametersDialog* d) { Child<QLineEdit>(d, "masterAddressEdit")->setText("10.9.9.9"); });
     EXPECT_EQ(lines,
               (QStringList{"等待探测器响应...", "规则发送成功", "使新规则生效需要重新启动探测器",
                            "停止探测器运行", "停止探测器运行超时，请稍后再试"}));

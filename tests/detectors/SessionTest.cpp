@@ -7,13 +7,13 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/SessionRecorder.h"
-#include "detectors/TFrmTapeview.h"
-#include "detectors/TThreadSessionFlash.h"
+#include "detectors/SessionRecordingDialog.h"
+#include "detectors/SessionButtonBlinker.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxDetectorLink.h"
+#include "messaging/DetectorLink.h"
 #include "public/Base64.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,7 +142,7 @@ TEST(SessionRecorder, StopTimerIntervalAndExpiry) {
 TEST(SessionDialog, FieldsRangesDefaultsAndCaption) {
     RecordingConsole console;
     RecorderFixture f;
-    TFrmTapeview dialog(f.recorder, console);
+    SessionRecordingDialog dialog(f.recorder, console);
     const struct {
         QSpinBox* spin;
         int low, high, value;
@@ -165,7 +165,7 @@ TEST(SessionDialog, FieldsRangesDefaultsAndCaption) {
 TEST(SessionDialog, StartUsesTheFieldsAndRefusesBadAddresses) {
     RecordingConsole console;
     RecorderFixture f;
-    TFrmTapeview dialog(f.recorder, console);
+    SessionRecordingDialog dialog(f.recorder, console);
     dialog.DestinationEdit()->setText(QStringLiteral("10.1.1.5"));
     dialog.DestinationPortEdit()->setValue(80);
     dialog.SecondsEdit()->setValue(0);
@@ -184,7 +184,7 @@ TEST(SessionDialog, StartUsesTheFieldsAndRefusesBadAddresses) {
 TEST(SessionBlink, NineStepsThenDone) {
     std::vector<qint64> posts;
     std::vector<int> sleeps;
-    TThreadSessionFlash::Blink([&](qint64 step) { posts.push_back(step); },
+    SessionButtonBlinker::Blink([&](qint64 step) { posts.push_back(step); },
                                [&](int ms) { sleeps.push_back(ms); });
     EXPECT_EQ(posts, (std::vector<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 1024}));
     EXPECT_EQ(sleeps, std::vector<int>(9, 500));
@@ -201,15 +201,15 @@ TEST(SessionBlink, OneBlinkAtATime) {
         firstStep.release();
         release.acquire();
     };
-    ASSERT_TRUE(TThreadSessionFlash::StartIfReady(ready, post, sleep));
+    ASSERT_TRUE(SessionButtonBlinker::StartIfReady(ready, post, sleep));
     firstStep.acquire();
     for (int i = 0; i < 9; ++i)
-        EXPECT_FALSE(TThreadSessionFlash::StartIfReady(ready, post, sleep));
+        EXPECT_FALSE(SessionButtonBlinker::StartIfReady(ready, post, sleep));
     EXPECT_FALSE(*ready);
     release.release(9);
     ASSERT_TRUE(WaitFor([&] { return ready->load(); }));
     EXPECT_EQ(posts, 10);
-    EXPECT_TRUE(TThreadSessionFlash::StartIfReady(ready, post, [](int) {}));
+    EXPECT_TRUE(SessionButtonBlinker::StartIfReady(ready, post, [](int) {}));
     ASSERT_TRUE(WaitFor([&] { return ready->load(); }));
 }
 
@@ -250,7 +250,7 @@ protected:
     ScopedScriptedBox box;
     FakeService service;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 } // namespace

@@ -10,7 +10,7 @@ using namespace lk;
 namespace {
 
 struct Loaded {
-    std::vector<_TxAgentConfigElement> elements;
+    std::vector<AgentConfigElement> elements;
     AgentFields fields;
     AgentLoadResult result;
 };
@@ -109,7 +109,7 @@ TEST(AgentParametersTest, CutsOverLongFieldsToTheirRoom) {
                           longValue + "\" default=\"" + wide + "\"/></CLASS>");
     ASSERT_EQ(l.result.kind, AgentLoadResult::Ok);
     ASSERT_EQ(l.elements.size(), 1u);
-    const _TxAgentConfigElement& e = l.elements[0];
+    const AgentConfigElement& e = l.elements[0];
     EXPECT_EQ(e.Name(), longName.left(127));
     EXPECT_EQ(e.Label(), QByteArray(255, 'L'));
     EXPECT_EQ(e.Value(), longValue.left(127));

@@ -2,7 +2,7 @@
 #include "logging/SessionLogCommands.h"
 #include "logging/SessionLogParts.h"
 #include "logging/SysLogSwitch.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QAction>
@@ -46,7 +46,7 @@ protected:
         seams.parts = std::make_shared<SessionLogParts>(app_.path(), nullptr, sessionLog_);
         seams.openLogStore = [logs = logs_](const QString& dir) { return logs->OpenStore(dir); };
         seams.exitPauseMs = 0;
-        form_ = std::make_unique<TMainForm>(app_.path(), std::move(seams));
+        form_ = std::make_unique<MainWindow>(app_.path(), std::move(seams));
         box_->Clear(); // the missing class.conf
     }
 
@@ -81,7 +81,7 @@ protected:
     std::shared_ptr<SysLogSwitch> logs_;
     std::shared_ptr<RecordingCommands> commands_;
     std::shared_ptr<XmlSessionLog> sessionLog_;
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindow> form_;
     test::ScopedScriptedBox box_;
 };
 

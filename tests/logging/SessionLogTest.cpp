@@ -2,7 +2,7 @@
 #include "logging/XmlSessionLog.h"
 #include "platform/MessageBox.h"
 #include "public/GbkText.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +20,8 @@ QByteArray ReadAll(const QString& path) {
 // Parses the whole file with the stream reader; the element names in document order.
 bool WellFormed(const QString& path, QStringList* names = nullptr) {
     QStringList seen;
-    TxXML xml([&seen](const QString& name, const XmlAttributes&) { seen.append(name); });
-    const bool ok = xml.ParseFile(path) == TxXML::Status::Ok;
+    XmlReader xml([&seen](const QString& name, const XmlAttributes&) { seen.append(name); });
+    const bool ok = xml.ParseFile(path) == XmlReader::Status::Ok;
     if (names)
         *names = seen;
     return ok;

@@ -3,8 +3,8 @@
 #include "logging/StartupLogStore.h"
 #include "logging/SysLogSwitch.h"
 #include "logging/SysLogTable.h"
-#include "logging/TThreadAppStart.h"
-#include "logging/TxSysLog.h"
+#include "logging/StartupLogReader.h"
+#include "logging/SystemLogDatabase.h"
 #include "platform/MessageBox.h"
 #include "platform/OsUser.h"
 #include "public/GbkText.h"
@@ -102,7 +102,7 @@ protected:
 };
 
 TEST_P(SysLogBackendTest, WritesEntriesWithTheirDefaultsAndTextsIntact) {
-    TxSysLog log;
+    SystemLogDatabase log;
     ASSERT_TRUE(log.Open(app_.path())); // creates the missing table
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
@@ -187,7 +187,7 @@ TEST_P(SysLogBackendTest, AuditHookFollowsTheWriterTheMainWindowHolds) {
 
     std::unique_ptr<SystemLogStore> store = logs->OpenStore(app_.path()); // the start writer
     ASSERT_TRUE(store);
-    const std::weak_ptr<TxSysLog> startWriter = logs->Current();
+    const std::weak_ptr<SystemLogDatabase> startWriter = logs->Current();
 
     // New settings: the main window lets its store go and opens a new one.
     store.reset();

@@ -1,5 +1,5 @@
-#include "messaging/TxTOIException.h"
-#include "messaging/TxTOIMessage.h"
+#include "messaging/ConsoleErrors.h"
+#include "messaging/MessageCodec.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -22,7 +22,7 @@ TOIHeader MakeHeader(quint32 type, const char* body = nullptr) {
 }
 
 std::string Encode(const TOIHeader& h, size_t capacity = 8072) {
-    TxTOIMessage codec;
+    MessageCodec codec;
     std::vector<char> out(capacity);
     const size_t n = codec.EncodeText(h, capacity, out.data());
     return std::string(out.data(), n);
@@ -31,7 +31,7 @@ std::string Encode(const TOIHeader& h, size_t capacity = 8072) {
 QString ErrorOf(const std::function<void()>& f) {
     try {
         f();
-    } catch (const TxTOIException& e) {
+    } catch (const MessageError& e) {
         return e.Text();
     }
     return {};
@@ -67,7 +67,7 @@ TEST(Encode, BinaryBodyKeepsEveryByte) {
     const char body[] = {'a', '\0', '\r', '\n', 'z'};
     TOIHeader h = MakeHeader(61443, body);
     h.size = sizeof body;
-    TxTOIMessage codec;
+    MessageCodec codec;
     char out[300];
     const size_t n = codec.EncodeBinary(h, sizeof out, out);
     const std::string frame(out, n);
@@ -85,7 +85,7 @@ TEST(Decode, RoundTripOfEncodedHeader) {
     h.sip = 0xC0A80001u; // above 127.255.255.255
     h.sobj = -3;
     const std::string frame = Encode(h);
-    TxTOIMessage codec;
+    MessageCodec codec;
     codec.SetText(frame.c_str());
     codec.DecodeHeader();
     const TOIHeader& d = codec.Header();
@@ -100,7 +100,7 @@ TEST(Decode, RoundTripOfEncodedHeader) {
 }
 
 TEST(Decode, HeaderErrors) {
-    TxTOIMessage codec;
+    MessageCodec codec;
     const std::string farData = std::string(256, 'x') + "data:";
     const std::string nearData = std::string(255, 'x') + "data:";
     EXPECT_EQ(ErrorOf([&] { codec.SetText("version:2\r\ntype:1\r\n"); }), QString("解码头部错误"));
@@ -109,7 +109,7 @@ TEST(Decode, HeaderErrors) {
 }
 
 TEST(Decode, ValuesAreTakenByPosition) {
-    TxTOIMessage codec;
+    MessageCodec codec;
     codec.SetText("type:1\r\nversion:2\r\nmsgid:9\r\nsip:1\r\nsobj:1\r\ndip:2\r\ndobj:6\r\n"
                   "size:9\r\ndata:\r\n\r\n");
     codec.DecodeHeader();
@@ -135,7 +135,7 @@ TEST(Numbers, Conversion) {
         {"3232235777", 3232235777u},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TxTOIEncode::ToNumber(c.text), c.expected) << c.text;
+        EXPECT_EQ(ValueSplitter::ToNumber(c.text), c.expected) << c.text;
 }
 
 TEST(Body, LineWithoutColonEndsTheValues) {
@@ -153,7 +153,7 @@ TEST(Body, ValueAtLimitThrowsAndSlotsAreEmptiedPerUse) {
     const std::string tooLong = "v:" + std::string(50, '9') + "\r\n";
     EXPECT_NO_THROW(v.Split(ok.c_str(), 5, 50));
     EXPECT_EQ(v[0].size(), 49u);
-    EXPECT_THROW(v.Split(tooLong.c_str(), 5, 50), TxTOIException);
+    EXPECT_THROW(v.Split(tooLong.c_str(), 5, 50), MessageError);
     v.Split("a:1\r\n", 5, 50);
     EXPECT_EQ(v[0], "1");
     EXPECT_EQ(v[1], "");
@@ -163,7 +163,7 @@ TEST(Body, AtMostFiftyLinesAndStopsAtEmptyLine) {
     std::string body;
     for (int i = 0; i < 60; ++i)
         body += "k:" + std::to_string(i) + "\r\n";
-    TxTOIEncode codec;
+    ValueSplitter codec;
     codec.SetText(body.c_str());
     EXPECT_EQ(codec.SplitLines(), 50);
     codec.SetText("a:1\r\n\r\nb:2\r\n");
@@ -171,7 +171,7 @@ TEST(Body, AtMostFiftyLinesAndStopsAtEmptyLine) {
 }
 
 TEST(MessageMap, RegistrationAndDispatch) {
-    TxTOIMessage codec;
+    MessageCodec codec;
     std::vector<std::string> calls;
     codec.SetDefaultHandler([&](const TOIHeader* h, int) {
         calls.push_back("default " + std::to_string(h->type));
@@ -203,7 +203,7 @@ TEST(MessageMap, RegistrationAndDispatch) {
 }
 
 TEST(MessageMap, EncodersClearTheRepliedFlag) {
-    TxTOIMessage codec;
+    MessageCodec codec;
     codec.MarkReplied();
     EXPECT_TRUE(codec.Replied());
     char out[200];

@@ -2,8 +2,8 @@
 #include "QtTestSupport.h"
 #include "messaging/FrameScanner.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxDetectorLink.h"
-#include "messaging/TxTOIMessage.h"
+#include "messaging/DetectorLink.h"
+#include "messaging/MessageCodec.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBox.h"
 
@@ -46,7 +46,7 @@ protected:
     }
 
     FakeService service;
-    TxDetectorLink link;
+    DetectorLink link;
     ScriptedMessageBox* boxes = nullptr;
     std::unique_ptr<MessageBox> previousBox;
     std::vector<QString> debug;
@@ -106,7 +106,7 @@ TEST_F(LinkTest, SendingWhileClosedSendsNothingAndRaisesNothing) {
 
 TEST_F(LinkTest, OversizedBodyIsReportedNotSent) {
     link.ConnectAndRegister();
-    const QByteArray huge(int(TxDetectorLink::kTextSendBytes), 'x');
+    const QByteArray huge(int(DetectorLink::kTextSendBytes), 'x');
     link.SendRequest(0x0A000001, 2, TOIType::SetParameters, huge);
     ASSERT_EQ(boxes->Seen().size(), 1u);
     EXPECT_EQ(boxes->Seen()[0].text, QString("encode buffer too small"));

@@ -1,5 +1,5 @@
 #pragma once
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "RuleTestSupport.h"
 #include "public/GbkText.h"
-#include "rules/TFrmRuleEdit.h"
+#include "rules/RuleEditorWindow.h"
 #include "rules/files/RuleMapFile.h"
 #include "shell/WidgetTestSupport.h"
 
@@ -45,11 +45,11 @@ protected:
         path = lk::test::Put(dir.filePath("t.template"), lk::test::TemplateWithRules(rules));
         RuleEditorHooks hooks;
         hooks.makePane = [this](QWidget*) { return std::make_unique<RecordingPane>(pages); };
-        editor = std::make_unique<TFrmRuleEdit>(nullptr, hooks);
+        editor = std::make_unique<RuleEditorWindow>(nullptr, hooks);
         editor->Load(dir.path(), path);
     }
 
-    QTreeWidget* System() const { return editor->Tree(TFrmRuleEdit::SystemPage); }
+    QTreeWidget* System() const { return editor->Tree(RuleEditorWindow::SystemPage); }
 
     // The root of the system tree that holds the row of this id.
     QString RootOf(quint32 id) const {
@@ -75,7 +75,7 @@ protected:
     QTemporaryDir dir;
     QString path;
     QStringList pages;
-    std::unique_ptr<TFrmRuleEdit> editor;
+    std::unique_ptr<RuleEditorWindow> editor;
 };
 
 TEST_F(RuleEdit, EveryGroupingPutsARuleUnderTheRootItsGroupBitsName) {
@@ -113,7 +113,7 @@ TEST_F(RuleEdit, ChoosingTheCurrentGroupingKeepsTheTree) {
 TEST_F(RuleEdit, RowsAreFirstChildrenAndRootsAreThreeState) {
     Open(RuleLine(80001, 0, 1, true, "x") + RuleLine(80002, 0, 1, false, "y") +
          RuleLine(10001, 0x10, 1, true, "a") + RuleLine(10002, 0x10, 1, true, "b"));
-    QTreeWidgetItem* custom = editor->Tree(TFrmRuleEdit::CustomPage)->topLevelItem(0);
+    QTreeWidgetItem* custom = editor->Tree(RuleEditorWindow::CustomPage)->topLevelItem(0);
     ASSERT_EQ(custom->childCount(), 2);
     EXPECT_EQ(custom->child(0)->text(2), QString("80002")); // descending: added first
     EXPECT_EQ(custom->checkState(0), Qt::PartiallyChecked);
@@ -122,7 +122,7 @@ TEST_F(RuleEdit, RowsAreFirstChildrenAndRootsAreThreeState) {
     EXPECT_EQ(dos->child(0)->text(1), QString("a")); // system rows sorted by event name
     // Roots without rows have no box.
     EXPECT_FALSE(RootNamed(System(), "获取权限类攻击")->data(0, Qt::CheckStateRole).isValid());
-    EXPECT_FALSE(editor->Tree(TFrmRuleEdit::UrlPage)
+    EXPECT_FALSE(editor->Tree(RuleEditorWindow::UrlPage)
                      ->topLevelItem(0)
                      ->data(0, Qt::CheckStateRole)
                      .isValid());
@@ -177,7 +177,7 @@ TEST_F(RuleEdit, SaveWritesTheBoxesAsActiveFlagsAndDropsRulesWithoutAName) {
     Open(RuleLine(10001, 0x10, 1, true, "a") + RuleLine(10002, 0x10, 1, false, "") +
          RuleLine(90002, 0, 1, false, "k"));
     RootNamed(System(), "拒绝服务类攻击")->child(0)->setCheckState(0, Qt::Unchecked);
-    editor->Tree(TFrmRuleEdit::KeywordPage)
+    editor->Tree(RuleEditorWindow::KeywordPage)
         ->topLevelItem(0)
         ->child(0)
         ->setCheckState(0, Qt::Checked);
@@ -210,9 +210,9 @@ TEST_F(RuleEdit, SaveToAnUnwritablePlaceReportsAndStaysModified) {
 TEST_F(RuleEdit, DeleteOnACustomPageAsksAndRemovesTheRule) {
     Open(RuleLine(85002, 0, 1, true, "URL_x"));
     ScopedScriptedBox box;
-    QTreeWidget* url = editor->Tree(TFrmRuleEdit::UrlPage);
+    QTreeWidget* url = editor->Tree(RuleEditorWindow::UrlPage);
     url->parentWidget(); // page switch is not needed for the command itself
-    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(TFrmRuleEdit::UrlPage);
+    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(RuleEditorWindow::UrlPage);
     QTreeWidgetItem* root = url->topLevelItem(0);
     url->setCurrentItem(root->child(0));
 
@@ -262,12 +262,12 @@ TEST_F(RuleEdit, NextRuleIdIsTheLargestIdInsideTheRange) {
 TEST_F(RuleEdit, ClosingAndPageChangesAskToSaveAModifiedTemplate) {
     Open(RuleLine(80001, 0, 1, true, "a"));
     ScopedScriptedBox box;
-    editor->Tree(TFrmRuleEdit::CustomPage)
+    editor->Tree(RuleEditorWindow::CustomPage)
         ->topLevelItem(0)
         ->child(0)
         ->setCheckState(0, Qt::Unchecked);
     box->QueueAnswer(MessageBox::Answer::Yes);
-    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(TFrmRuleEdit::CustomPage);
+    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(RuleEditorWindow::CustomPage);
     ASSERT_EQ(box->Seen().size(), 1u);
     EXPECT_EQ(box->Seen()[0].text, QString("保存修改吗？"));
     EXPECT_FALSE(editor->Modified());
@@ -291,11 +291,11 @@ TEST_F(RuleEdit, CommandsFollowThePage) {
     EXPECT_FALSE(enabled("ActAdd"));
     EXPECT_TRUE(enabled("ActSearch"));
     EXPECT_FALSE(enabled("ActSave"));
-    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(TFrmRuleEdit::CustomPage);
+    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(RuleEditorWindow::CustomPage);
     EXPECT_TRUE(enabled("ActAdd"));
     EXPECT_FALSE(enabled("ActSearch"));
     EXPECT_FALSE(enabled("ActDelete"));
-    QTreeWidget* custom = editor->Tree(TFrmRuleEdit::CustomPage);
+    QTreeWidget* custom = editor->Tree(RuleEditorWindow::CustomPage);
     custom->setCurrentItem(custom->topLevelItem(0)->child(0));
     EXPECT_TRUE(enabled("ActDelete"));
     EXPECT_FALSE(editor->findChild<QComboBox*>("cbGroup")->isEnabled());
@@ -310,7 +310,7 @@ TEST(RuleEditBrowser, TheDefaultPaneIsTheBrowserShowingTheWelcomeText) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     lk::test::EnsureWidgetsApp();
-    TFrmRuleEdit editor;
+    RuleEditorWindow editor;
     QWidget* pane = editor.findChild<QWidget*>("cwbIE");
     ASSERT_NE(pane, nullptr);
     EXPECT_STREQ(pane->metaObject()->className(), "QWebEngineView");

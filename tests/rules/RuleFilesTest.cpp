@@ -3,7 +3,7 @@
 #include "public/GbkText.h"
 #include "rules/files/DetectorRuleFile.h"
 #include "rules/files/RuleMapFile.h"
-#include "rules/files/TxOnline.h"
+#include "rules/files/TemplateFile.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ TEST_F(RuleFiles, WriteTemplateFileWritesTheBlankBeforeTheSlashAndKeepsEmptyValu
     RuleCommentMap map;
     map[10001] = {10001, 5, -7, 1, "", "a\"b"};
     const QString path = dir.filePath("w.template");
-    ASSERT_TRUE(TxOnline().WriteTemplateFile(header, map, path));
+    ASSERT_TRUE(TemplateFile().WriteTemplateFile(header, map, path));
     const QString expected = "<?xml version='1.0' encoding='UTF-16'?>\r\n<root>\r\n"
                              "<rulever value=\"3.2.1\" />\r\n"
                              "<lastupdate value=\"\" />\r\n"
@@ -117,7 +117,7 @@ TEST_F(RuleFiles, WritersThatCannotCreateTheFileRaiseOpenFileError) {
             EXPECT_EQ(e.Text(), QString("打开文件错误"));
         }
     }
-    EXPECT_FALSE(TxOnline().WriteTemplateFile({}, {}, bad));
+    EXPECT_FALSE(TemplateFile().WriteTemplateFile({}, {}, bad));
 }
 
 // --- readers ---
@@ -127,7 +127,7 @@ TEST_F(RuleFiles, EmptyMsgIsKeptByTxOnlineAndDroppedByLoadRuleMap) {
         Write("e.template", TemplateWithRules("<rule id=\"10001\" msg=\"\" active=\"1\" />\r\n"
                                               "<rule id=\"10002\" msg=\"x\" />\r\n"));
     RuleCommentMap comments;
-    ASSERT_TRUE(TxOnline().ReadRuleComments(path, comments));
+    ASSERT_TRUE(TemplateFile().ReadRuleComments(path, comments));
     EXPECT_EQ(comments.size(), 2u);
 
     RuleHeaderTexts header;
@@ -145,16 +145,16 @@ TEST_F(RuleFiles, BothReadersTakeTheLastDuplicateAndAnyLetterCase) {
                           "<rule id=\"10005\" action=\"9\" group=\"8\" active=\"1\" msg=\"second\" "
                           "text=\"t2\" />\r\n"));
     RuleCommentMap comments;
-    ASSERT_TRUE(TxOnline().ReadRuleComments(path, comments));
+    ASSERT_TRUE(TemplateFile().ReadRuleComments(path, comments));
     ASSERT_EQ(comments.size(), 1u);
-    const tagRuleFileComment& c = comments.at(10005);
+    const RuleComment& c = comments.at(10005);
     EXPECT_EQ(std::tuple(c.action, c.group, c.active, c.msg, c.text),
               std::tuple(9, 8, 1, QString("second"), QString("t2")));
 
     RuleHeaderTexts header;
     RuleMap map;
     ASSERT_TRUE(LoadRuleMap(path, header, map));
-    const tagRuleContent& r = map.at(10005);
+    const RuleEntry& r = map.at(10005);
     EXPECT_EQ(std::tuple(r.action, r.group, r.active, r.msg, r.text),
               std::tuple(9u, 8u, true, QByteArray("second"), QByteArray("t2")));
 
@@ -162,7 +162,7 @@ TEST_F(RuleFiles, BothReadersTakeTheLastDuplicateAndAnyLetterCase) {
     const QString upper = Write("u.template", TemplateWithRules("<RULE ID=\"10006\" MSG=\"m\" "
                                                                 "ACTIVE=\"1\" />\r\n"));
     ASSERT_TRUE(LoadRuleMap(upper, header, map));
-    ASSERT_TRUE(TxOnline().ReadRuleComments(upper, comments));
+    ASSERT_TRUE(TemplateFile().ReadRuleComments(upper, comments));
     EXPECT_TRUE(map.count(10006) && map.at(10006).active);
     EXPECT_EQ(comments.count(10006), 1u);
 }
@@ -176,7 +176,7 @@ TEST_F(RuleFiles, HeaderValuesDifferBetweenTheReaders) {
                                       "\" />\r\n<lastupdate when=\"x\" value=\"2026-1-1\" />\r\n"
                                       "<modelname name=\"first\" />\r\n</root>"));
     RuleFileHeader online;
-    ASSERT_TRUE(TxOnline().ReadRuleHeader(path, online));
+    ASSERT_TRUE(TemplateFile().ReadRuleHeader(path, online));
     EXPECT_EQ(online.rulever, longVer.left(31));
     EXPECT_EQ(online.lastupdate, QString("2026-1-1")); // the attribute named "value"
     EXPECT_EQ(online.modelname, QString());            // no attribute named "value"
@@ -195,21 +195,21 @@ TEST_F(RuleFiles, ReadRuleHeaderLooksOnlyAtTheFirst2048Bytes) {
         Write("far.template", Utf16File("<?xml version='1.0' encoding='UTF-16'?>\r\n<root>\r\n" +
                                         filler + "<rulever value=\"3.1\" />\r\n</root>"));
     RuleFileHeader header{"old", "old", "old"};
-    ASSERT_TRUE(TxOnline().ReadRuleHeader(path, header));
+    ASSERT_TRUE(TemplateFile().ReadRuleHeader(path, header));
     EXPECT_EQ(header.rulever, QString());
     EXPECT_EQ(header.lastupdate, QString()); // cleared first
     RuleHeaderTexts texts;
     RuleMap map;
     LoadRuleMap(path, texts, map);
     EXPECT_EQ(texts.rulever, QByteArray("3.1"));
-    EXPECT_FALSE(TxOnline().ReadRuleHeader(dir.filePath("nothing"), header));
+    EXPECT_FALSE(TemplateFile().ReadRuleHeader(dir.filePath("nothing"), header));
 }
 
 TEST_F(RuleFiles, ParseErrorsLeaveTxOnlineMapUnchangedAndKeepWhatLoadRuleMapRead) {
     const QString path = Write(
         "broken.template", TemplateWithRules("<rule id=\"10001\" msg=\"a\" />\r\n<rule id=\"\r\n"));
     RuleCommentMap comments{{1, {}}};
-    EXPECT_FALSE(TxOnline().ReadRuleComments(path, comments));
+    EXPECT_FALSE(TemplateFile().ReadRuleComments(path, comments));
     EXPECT_EQ(comments.size(), 1u);
     EXPECT_EQ(comments.count(1), 1u);
 
@@ -249,7 +249,7 @@ TEST_F(RuleFiles, EscapedTextsAndNamesRoundTripThroughEveryWriter) {
 
     RuleFileHeader online;
     RuleCommentMap comments;
-    TxOnline reader;
+    TemplateFile reader;
     ASSERT_TRUE(reader.ReadRuleHeader(saved, online));
     ASSERT_TRUE(reader.ReadRuleComments(saved, comments));
     const QString copy = dir.filePath("c.template");
@@ -266,7 +266,7 @@ TEST(DemoLibrary, BothReadersReadTheShippedDefaultTemplate) {
     RuleMap map;
     ASSERT_TRUE(LoadRuleMap(path, texts, map));
     RuleCommentMap comments;
-    ASSERT_TRUE(TxOnline().ReadRuleComments(path, comments));
+    ASSERT_TRUE(TemplateFile().ReadRuleComments(path, comments));
     EXPECT_EQ(map.size(), 386u);
     EXPECT_EQ(comments.size(), map.size());
     EXPECT_EQ(texts.modelname, QByteArray("default"));

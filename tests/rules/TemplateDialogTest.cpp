@@ -1,6 +1,6 @@
 #include "RuleTestSupport.h"
-#include "rules/TFrmInputTemp.h"
-#include "rules/TFrmTemplate.h"
+#include "rules/TemplateNameDialog.h"
+#include "rules/TemplateDialog.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@ using lk::test::ScopedScriptedBox;
 namespace {
 
 // An installation with a system template and a list of templates whose files exist.
-class TemplateDialog : public ::testing::Test {
+class TemplateDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { lk::test::EnsureWidgetsApp(); }
 
@@ -34,7 +34,7 @@ protected:
         }
     }
 
-    std::unique_ptr<TFrmTemplate> Make(const QString& address = {}) {
+    std::unique_ptr<TemplateDialog> Make(const QString& address = {}) {
         TemplateDialogHooks hooks;
         hooks.askName = [this](QWidget*) { return nextName; };
         hooks.chooseImportFile = [this](QWidget*) { return importFile; };
@@ -42,19 +42,19 @@ protected:
         hooks.openEditor = [this](QWidget*, const QString&, const QString& path) {
             edited << path;
         };
-        auto dialog = std::make_unique<TFrmTemplate>(nullptr, dir.path(), hooks);
+        auto dialog = std::make_unique<TemplateDialog>(nullptr, dir.path(), hooks);
         dialog->Prepare(address);
         return dialog;
     }
 
-    QStringList Names(const TFrmTemplate& d) const {
+    QStringList Names(const TemplateDialog& d) const {
         QStringList names;
-        for (const tagCellType& c : d.Cells().Cells())
+        for (const TemplateCell& c : d.Cells().Cells())
             names << QString("%1@%2,%3").arg(c.name).arg(c.column).arg(c.row);
         return names;
     }
 
-    bool Enabled(const TFrmTemplate& d, const char* button) const {
+    bool Enabled(const TemplateDialog& d, const char* button) const {
         return d.findChild<QPushButton*>(button)->isEnabled();
     }
 
@@ -63,7 +63,7 @@ protected:
     QStringList edited;
 };
 
-TEST_F(TemplateDialog, SixTemplatesFillARowAndDeletingTheThirdMovesTheRestBack) {
+TEST_F(TemplateDialogTest, SixTemplatesFillARowAndDeletingTheThirdMovesTheRestBack) {
     Install({{"default", 1}, {"b", 0}, {"c", 0}, {"d", 0}, {"e", 0}, {"f", 0}});
     auto d = Make();
     EXPECT_EQ(Names(*d).last(), QString("f@0,1"));
@@ -80,7 +80,7 @@ TEST_F(TemplateDialog, SixTemplatesFillARowAndDeletingTheThirdMovesTheRestBack) 
     EXPECT_EQ(ReadTemplateList(TemplateListPath(dir.path())).size(), 6);
 }
 
-TEST_F(TemplateDialog, TheSystemTemplateCannotBeDeleted) {
+TEST_F(TemplateDialogTest, TheSystemTemplateCannotBeDeleted) {
     Install({{"default", 1}});
     auto d = Make();
     ScopedScriptedBox box;
@@ -92,7 +92,7 @@ TEST_F(TemplateDialog, TheSystemTemplateCannotBeDeleted) {
     EXPECT_EQ(d->Cells().Cells().size(), 1);
 }
 
-TEST_F(TemplateDialog, NewTemplateCopiesTheSystemTemplateAndApplyWritesTheList) {
+TEST_F(TemplateDialogTest, NewTemplateCopiesTheSystemTemplateAndApplyWritesTheList) {
     Install({{"default", 1}});
     auto d = Make();
     ScopedScriptedBox box;
@@ -112,7 +112,7 @@ TEST_F(TemplateDialog, NewTemplateCopiesTheSystemTemplateAndApplyWritesTheList) 
                                   "<default sysuse=\"1\" />\r\n<web sysuse=\"0\" />\r\n</root>"));
 }
 
-TEST_F(TemplateDialog, ImportOfAnExistingNameAsksToOverwriteAndAddsNoCell) {
+TEST_F(TemplateDialogTest, ImportOfAnExistingNameAsksToOverwriteAndAddsNoCell) {
     Install({{"default", 1}, {"web", 0}});
     auto d = Make();
     ScopedScriptedBox box;
@@ -147,7 +147,7 @@ TEST_F(TemplateDialog, ImportOfAnExistingNameAsksToOverwriteAndAddsNoCell) {
     EXPECT_EQ(box->Seen().at(0).text, QString("模版文件不存在"));
 }
 
-TEST_F(TemplateDialog, ExportRefusesAPathOf100Characters) {
+TEST_F(TemplateDialogTest, ExportRefusesAPathOf100Characters) {
     Install({{"default", 1}});
     auto d = Make();
     ScopedScriptedBox box;
@@ -169,7 +169,7 @@ TEST_F(TemplateDialog, ExportRefusesAPathOf100Characters) {
     EXPECT_EQ(ReadAll(exportFile), ReadAll(DefaultTemplatePath(dir.path())));
 }
 
-TEST_F(TemplateDialog, DetectorModeWritesRuleTempOnlyAfterASelection) {
+TEST_F(TemplateDialogTest, DetectorModeWritesRuleTempOnlyAfterASelection) {
     Install({{"default", 1}, {"web", 0}});
     auto d = Make("10.0.0.7");
     EXPECT_TRUE(d->DetectorMode());
@@ -192,7 +192,7 @@ TEST_F(TemplateDialog, DetectorModeWritesRuleTempOnlyAfterASelection) {
     EXPECT_TRUE(library->findChild<QPushButton*>("btnOK")->isHidden());
 }
 
-TEST_F(TemplateDialog, LeavingReportsNoSuccess) {
+TEST_F(TemplateDialogTest, LeavingReportsNoSuccess) {
     Install({{"default", 1}});
     auto d = Make("10.0.0.7");
     ASSERT_TRUE(d->SelectCell(0, 0));
@@ -201,7 +201,7 @@ TEST_F(TemplateDialog, LeavingReportsNoSuccess) {
     EXPECT_FALSE(QFileInfo::exists(DetectorRuleTempPath(dir.path())));
 }
 
-TEST_F(TemplateDialog, ViewEditOpensTheEditorOnTheTemplatesFile) {
+TEST_F(TemplateDialogTest, ViewEditOpensTheEditorOnTheTemplatesFile) {
     Install({{"default", 1}, {"lost", 0}});
     QFile::remove(*TemplateFilePath(dir.path(), "lost"));
     auto d = Make();
@@ -217,7 +217,7 @@ TEST_F(TemplateDialog, ViewEditOpensTheEditorOnTheTemplatesFile) {
 TEST(InputTemp, RefusesBadNamesAndStaysOpen) {
     lk::test::EnsureWidgetsApp();
     ScopedScriptedBox box;
-    TFrmInputTemp dialog;
+    TemplateNameDialog dialog;
     EXPECT_EQ(dialog.Edit()->maxLength(), 12);
     dialog.Edit()->setText("1abc");
     dialog.Confirm();

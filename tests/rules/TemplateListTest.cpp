@@ -1,8 +1,8 @@
 #include "rules/files/TemplateList.h"
 #include "RuleTestSupport.h"
 #include "rules/files/RuleMapFile.h"
-#include "rules/files/TxDOMParser.h"
-#include "rules/files/TxOnline.h"
+#include "rules/files/DomParser.h"
+#include "rules/files/TemplateFile.h"
 
 #include <QDir>
 #include <QUrl>
@@ -77,8 +77,8 @@ TEST(TemplateList, CreateTemplateCopiesTheSystemTemplateUnderTheNewName) {
     const QString created = *TemplateFilePath(dir.path(), "web");
     RuleFileHeader header;
     RuleCommentMap rules;
-    ASSERT_TRUE(TxOnline().ReadRuleHeader(created, header));
-    ASSERT_TRUE(TxOnline().ReadRuleComments(created, rules));
+    ASSERT_TRUE(TemplateFile().ReadRuleHeader(created, header));
+    ASSERT_TRUE(TemplateFile().ReadRuleComments(created, rules));
     EXPECT_EQ(std::tuple(header.rulever, header.lastupdate, header.modelname),
               std::tuple(QString("7.7"), QString("2026-2-3 4:05:06"), QString("web")));
     EXPECT_EQ(rules.size(), 1u);
@@ -113,12 +113,12 @@ TEST(TemplateList, NameTakenByACellOrAFileInTheTempFolder) {
 // --- DOM wrapper ---
 
 TEST(DomParser, ParsesABufferAndReportsErrorsWithTheirPosition) {
-    TxDOMParser dom;
+    DomParser dom;
     dom.Initialize();
     dom.SetBuffer("<?xml version='1.0' encoding='utf-8'?>\n<audit><user name='a' locked='false'/>"
                   "<user name='b'/></audit>");
     dom.Parse();
-    const QList<TxDOMNode> users = dom.Root().ChildElements("USER");
+    const QList<DomNode> users = dom.Root().ChildElements("USER");
     ASSERT_EQ(users.size(), 2);
     EXPECT_EQ(users[0].Attribute("name"), std::optional<QString>("a"));
     EXPECT_EQ(users[1].Attribute("locked"), std::nullopt);
@@ -127,7 +127,7 @@ TEST(DomParser, ParsesABufferAndReportsErrorsWithTheirPosition) {
     try {
         dom.Parse();
         ADD_FAILURE() << "no error";
-    } catch (const TxXMLError& e) {
+    } catch (const XmlError& e) {
         EXPECT_EQ(e.Line(), 3);
         EXPECT_GT(e.Column(), 0);
         EXPECT_FALSE(e.Message().isEmpty());
@@ -148,11 +148,11 @@ TEST(DomParser, SavesInTheDocumentsEncoding) {
         {"<a x=\"1\"/>", "<?xml version='1.0' encoding='ascii'?><a locked=\"true\" x=\"1\"/>"},
     };
     for (const Case& c : cases) {
-        TxDOMParser dom;
+        DomParser dom;
         dom.Initialize();
         dom.SetFile(lk::test::Put(dir.filePath("in.xml"), c.source));
         dom.Parse();
-        TxDOMNode root = dom.Root();
+        DomNode root = dom.Root();
         ASSERT_TRUE(root.SetAttribute("locked", "true"));
         const QString out = dir.filePath("out.xml");
         dom.Save(out);
@@ -165,10 +165,10 @@ TEST(DomParser, SavesInTheDocumentsEncoding) {
 }
 
 TEST(DomParser, AMissingFileIsAParseError) {
-    TxDOMParser dom;
+    DomParser dom;
     dom.Initialize();
     dom.SetFile("/nonexistent/audit.xml");
-    EXPECT_THROW(dom.Parse(), TxXMLError);
+    EXPECT_THROW(dom.Parse(), XmlError);
     EXPECT_TRUE(dom.Root().IsNull());
 }
 
@@ -189,13 +189,13 @@ TEST(DomParser, ExternalEntitiesAreNotReadAndExpansionIsBounded) {
     const QByteArray external = "<!DOCTYPE a [<!ENTITY s SYSTEM \"" +
                                 QUrl::fromLocalFile(secret).toEncoded() + "\">]><a x='1'>&s;</a>";
     for (const QByteArray& document : {bomb, external}) {
-        TxDOMParser dom;
+        DomParser dom;
         dom.Initialize();
         dom.SetBuffer(document);
         try {
             dom.Parse();
             EXPECT_FALSE(dom.SavedBytes().contains("SECRET"));
-        } catch (const TxXMLError&) {
+        } catch (const XmlError&) {
             // refused: as good as not read
         }
     }

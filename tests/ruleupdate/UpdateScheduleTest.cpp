@@ -1,7 +1,7 @@
 #include "../shell/WidgetTestSupport.h"
 #include "rules/update/OnlineUpdate.h"
-#include "rules/update/TFrmRuleInfo.h"
-#include "rules/update/TFrmSechild.h"
+#include "rules/update/RuleLibraryInfoDialog.h"
+#include "rules/update/ScheduledUpdateDialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,8 +26,8 @@ ScheduleTrigger Daily(int hour) {
 
 class ScheduleDialogTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TFrmSechild> Open() {
-        TFrmSechild::Hooks hooks;
+    std::unique_ptr<ScheduledUpdateDialog> Open() {
+        ScheduledUpdateDialog::Hooks hooks;
         hooks.askName = [this](QWidget*, const QString& proposed) -> std::optional<QString> {
             proposedNames << proposed;
             if (!nextName)
@@ -39,9 +39,9 @@ protected:
             job.triggers = pageTriggers;
             return confirmPages;
         };
-        return std::make_unique<TFrmSechild>(scheduler, "/opt/ids", hooks);
+        return std::make_unique<ScheduledUpdateDialog>(scheduler, "/opt/ids", hooks);
     }
-    bool AddEnabled(TFrmSechild& d) const { return d.Action("actTaskAdd")->isEnabled(); }
+    bool AddEnabled(ScheduledUpdateDialog& d) const { return d.Action("actTaskAdd")->isEnabled(); }
 
     InMemoryScheduler scheduler;
     test::ScopedScriptedBox box;
@@ -176,7 +176,7 @@ TEST(OnlineUpdate, LibraryInfoComesFromTheSystemTemplateHeader) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->rulever, QString(31, 'v'));
     EXPECT_EQ(info->lastupdate, "2026-11-20 9:30:00");
-    TFrmRuleInfo dialog(info->rulever, info->lastupdate);
+    RuleLibraryInfoDialog dialog(info->rulever, info->lastupdate);
     EXPECT_EQ(dialog.windowTitle(), "信息");
     EXPECT_EQ(dialog.Version(), QString(31, 'v'));
 

@@ -1,10 +1,10 @@
 // The file transfer and the upgrade's requests, against a detector played by the test.
 #include "UpgradeTestSupport.h"
 #include "detectors/DetectorCommands.h"
-#include "detectors/TFrmAgentState1.h"
-#include "detectors/TFrmInfomation.h"
+#include "detectors/DetectorWindow.h"
+#include "detectors/WaitingBox.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxTOIException.h"
+#include "messaging/ConsoleErrors.h"
 #include "public/MD5.h"
 #include "rules/upgrade/FileAnnouncement.h"
 #include "rules/upgrade/UpgradeFiles.h"
@@ -168,7 +168,7 @@ TEST_F(TransferTest, TheTimeLimitStopsAWorkerWaitingForABlockAcknowledgement) {
         console->Upgrade().Transfer().TransferFile(kTarget, path,
                                                    QStringLiteral("/usr/local/corvane/rule"));
         ADD_FAILURE() << "no time-out";
-    } catch (const TxConException& e) {
+    } catch (const ConnectionError& e) {
         EXPECT_EQ(e.Text(), QStringLiteral("传输超时"));
     }
     // The worker has ended: its closing reset is out and no further block followed.
@@ -234,7 +234,7 @@ TEST_F(TransferTest, OperatorAndAutomaticUpgradesSendTheirOwnInstallSteps) {
         EXPECT_FALSE(QFile::exists(UpgradeFiles::AutomaticFile(dir.path())));
         if (!c.uploads) {
             EXPECT_TRUE(peer.frames.empty());
-            if (TFrmInfomation* open = console->wiring->Commands().OpenBox())
+            if (WaitingBox* open = console->wiring->Commands().OpenBox())
                 open->close();
             continue;
         }
@@ -248,7 +248,7 @@ TEST_F(TransferTest, OperatorAndAutomaticUpgradesSendTheirOwnInstallSteps) {
         const auto reload = peer.OfType(TOIType::StartProgram).at(0);
         EXPECT_EQ(reload->header.dobj, 1);
         EXPECT_GT(reload, last); // later in the order received
-        TFrmInfomation* open = console->wiring->Commands().OpenBox();
+        WaitingBox* open = console->wiring->Commands().OpenBox();
         if (c.byOperator) {
             EXPECT_EQ(chosenFor, QStringLiteral("10.10.0.11"));
             ASSERT_NE(open, nullptr);
@@ -338,7 +338,7 @@ TEST_F(TransferTest, AnIncompleteTransferIsReportedAndNotInstalled) {
                                                             UpgradeFiles::OperatorFile(appPath));
         };
         SendWindowMessage(console->form.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 1);
-        TFrmInfomation* lines = console->wiring->Commands().OpenBox();
+        WaitingBox* lines = console->wiring->Commands().OpenBox();
         EXPECT_FALSE(console->wiring->Console().upgradeRunning);
         ASSERT_TRUE(WaitFor([&] { return peer.Count(TOIType::FileReset) >= 2; }));
         QTest::qWait(50);

@@ -4,10 +4,10 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
-#include "detectors/TFrmInfomation.h"
+#include "detectors/WaitingBox.h"
 #include "rules/upgrade/RuleUpgradeCommands.h"
 #include "shell/ShellSeams.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QElapsedTimer>
@@ -27,11 +27,11 @@ struct UpgradeConsole {
         wiring = DetectorWiring::Install(seams);
         commands = std::make_shared<RuleUpgradeCommands>(
             seams.commands, wiring->Commands(), wiring->Console(),
-            [this]() -> TxDetectorLink* { return form ? &form->Link() : nullptr; },
+            [this]() -> DetectorLink* { return form ? &form->Link() : nullptr; },
             [w = wiring.get()] { return w->Table(); });
         commands->Upgrade().pauseUnitMs = 10;
         seams.commands = commands;
-        form = std::make_unique<TMainForm>(dir, std::move(seams));
+        form = std::make_unique<MainWindow>(dir, std::move(seams));
         wiring->Attach(*form);
         commands->Upgrade().Transfer().mainObject = form.get();
     }
@@ -50,7 +50,7 @@ struct UpgradeConsole {
 
     std::shared_ptr<DetectorWiring> wiring;
     std::shared_ptr<RuleUpgradeCommands> commands;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 // One frame the console sent, with its body bytes and when it arrived.

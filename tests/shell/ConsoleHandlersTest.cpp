@@ -3,7 +3,7 @@
 #include "QtTestSupport.h"
 #include "messaging/Addresses.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxDetectorLink.h"
+#include "messaging/DetectorLink.h"
 #include "shell/ConsoleRoutes.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ protected:
         h.dobj = 6;
         h.data = body.c_str();
         char out[4096];
-        TxTOIMessage encoder;
+        MessageCodec encoder;
         encoder.EncodeText(h, sizeof out, out);
         link.HandleMessageText(out);
     }
@@ -110,7 +110,7 @@ protected:
     }
 
     FakeService service;
-    TxDetectorLink link;
+    DetectorLink link;
     RecordingRoutes routes;
     ConsoleHandlers handlers{link, routes};
 };

@@ -3,7 +3,7 @@
 #include "WidgetTestSupport.h"
 #include "platform/WindowMessage.h"
 #include "shell/PlaceholderPanes.h"
-#include "shell/TMainForm.h"
+#include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ protected:
     QTemporaryDir dir;
     test::ScopedScriptedBox box;
     test::LivePeers peers;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 } // namespace
@@ -41,7 +41,7 @@ TEST_F(LiveConsoleTest, RegistersDiscoversDetectorsAndRoutesTheirReports) {
 
     ShellSeams seams;
     seams.showTip = [](QWidget*, const QString&) { return false; };
-    form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
+    form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
     form->resize(1000, 800);
     form->SetServicePort(quint16(consolePort));
     PostWindowMessage(form.get(), WM_DEFERRED_START);

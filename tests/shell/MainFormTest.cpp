@@ -8,8 +8,8 @@
 #include "shell/RightsService.h"
 #include "shell/RuleAgeTip.h"
 #include "shell/SystemLogStore.h"
-#include "shell/TElSideBar.h"
-#include "shell/TMainForm.h"
+#include "shell/SideBarWidget.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -99,7 +99,7 @@ protected:
         seams.exitPauseMs = 0;
         if (adjust)
             adjust(seams);
-        form = std::make_unique<TMainForm>(dir.path(), std::move(seams));
+        form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
         form->resize(1000, 800);
         if (createChildren)
             form->CreateChildWindows();
@@ -138,9 +138,9 @@ protected:
     bool setupToolOpen = false;
     int saveQuestions = 0;
     bool saveDontAsk = false;
-    TFrmCloseQuery::Choice saveChoice = TFrmCloseQuery::Choice::Cancel;
+    ExitQueryDialog::Choice saveChoice = ExitQueryDialog::Choice::Cancel;
     bool createChildren = true;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 // One menu as text: captions, "-" for separators, "~" before hidden entries, submenus as
@@ -193,7 +193,7 @@ TEST_F(MainFormTest, MenusHoldTheirEntriesInOrder) {
 
 TEST_F(MainFormTest, ToolBarHoldsItsButtonsInOrder) {
     Make();
-    auto* bar = form->findChild<QToolBar*>("ToolBar1");
+    auto* bar = form->findChild<QToolBar*>("toolBar");
     ASSERT_NE(bar, nullptr);
     QStringList names;
     for (QAction* a : bar->actions()) {
@@ -206,8 +206,8 @@ TEST_F(MainFormTest, ToolBarHoldsItsButtonsInOrder) {
             names << a->objectName();
     }
     EXPECT_EQ(names.join(","), "ActRestartnetwork,ActDisconnect,-,ActLogAlyzer,-,ActArp,-,"
-                               "ActDuiQi,ActPingPu,-,ActCustomWin,-,actAgent,actAlertMsg,-,"
-                               "ToolButton18,-,ActHelp");
+                               "ActCascadeWindows,ActTileWindows,-,ActCustomWin,-,actAgent,actAlertMsg,-,"
+                               "sessionButton,-,ActHelp");
     QToolButton* session = form->SessionButton();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->toolTip(), QStringLiteral("显示当前的TCP SESSION 信息"));
@@ -231,7 +231,7 @@ TEST_F(MainFormTest, ActionsCarryCaptionCategoryAndShortcut) {
         {"actAlertMsg", "显示/隐藏日志信息窗口", "Displayfrm", ""},
         {"ActClearAllLog", "清除当前日志", "Displayfrm", "Ctrl+C"},
         {"ActCollapseAll", "收缩所有节点", "", "Ctrl+P"},
-        {"ActDuiQi", "对齐(&D)", "", ""},
+        {"ActCascadeWindows", "对齐(&D)", "", ""},
     };
     for (const Row& r : rows) {
         QAction* a = action(r.name);
@@ -244,7 +244,7 @@ TEST_F(MainFormTest, ActionsCarryCaptionCategoryAndShortcut) {
     EXPECT_TRUE(action("ActGetMacName")->isChecked());
     EXPECT_EQ(action("ActOnline")->statusTip(), QStringLiteral("在线升级..."));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("岚镜中央控制台"));
-    EXPECT_EQ(form->findChild<TElSideBar*>("ElSideBar1")->width(), 81);
+    EXPECT_EQ(form->findChild<SideBarWidget*>("sideBar")->width(), 81);
 }
 
 // The link up or down, a detector selected or not, an alert row selected or not.
@@ -299,8 +299,8 @@ TEST_F(MainFormTest, IdleStateFillsStatusAndChecksVisibleWindows) {
     SendWindowMessage(form.get(), WM_HIDE_CHILD, {}, 0);
     form->UpdateIdleState();
     EXPECT_EQ(form->StatusText(0), QStringLiteral("连接TOI失败"));
-    EXPECT_TRUE(form->AlertWindow()->isHidden());
-    EXPECT_FALSE(form->DetectorWindow()->isHidden());
+    EXPECT_TRUE(form->AlertSubWindow()->isHidden());
+    EXPECT_FALSE(form->DetectorSubWindow()->isHidden());
     EXPECT_FALSE(action("actAlertMsg")->isChecked());
     EXPECT_TRUE(action("actAgent")->isChecked());
 }
@@ -308,16 +308,16 @@ TEST_F(MainFormTest, IdleStateFillsStatusAndChecksVisibleWindows) {
 TEST_F(MainFormTest, HideChildHidesTheNamedWindowAndShowCommandBringsItBack) {
     Make();
     SendWindowMessage(form.get(), WM_HIDE_CHILD, {}, 1);
-    EXPECT_TRUE(form->DetectorWindow()->isHidden());
-    EXPECT_FALSE(form->AlertWindow()->isHidden());
+    EXPECT_TRUE(form->DetectorSubWindow()->isHidden());
+    EXPECT_FALSE(form->AlertSubWindow()->isHidden());
     action("actAgent")->trigger();
-    EXPECT_FALSE(form->DetectorWindow()->isHidden());
+    EXPECT_FALSE(form->DetectorSubWindow()->isHidden());
 
     // The child's own close button only hides it, through the same message.
-    form->AlertWindow()->close();
+    form->AlertSubWindow()->close();
     QCoreApplication::processEvents();
-    ASSERT_NE(form->AlertWindow(), nullptr);
-    EXPECT_TRUE(form->AlertWindow()->isHidden());
+    ASSERT_NE(form->AlertSubWindow(), nullptr);
+    EXPECT_TRUE(form->AlertSubWindow()->isHidden());
 }
 
 TEST(ChildLayoutRule, QuarterHeightSplit) {
@@ -342,12 +342,12 @@ TEST_F(MainFormTest, TileLaysChildrenOutAgainAfterResize) {
     Make();
     for (QSize size : {QSize(1000, 800), QSize(1280, 600)}) {
         form->resize(size);
-        form->DetectorWindow()->setGeometry(5, 5, 100, 100);
-        action("ActPingPu")->trigger();
+        form->DetectorSubWindow()->setGeometry(5, 5, 100, 100);
+        action("ActTileWindows")->trigger();
         const QSize client(size.width(), size.height() - form->menuBar()->height());
         const ChildLayout want = ChildLayout::Compute(client, 81);
-        EXPECT_EQ(form->AlertWindow()->geometry(), want.alert);
-        EXPECT_EQ(form->DetectorWindow()->geometry(), want.detector);
+        EXPECT_EQ(form->AlertSubWindow()->geometry(), want.alert);
+        EXPECT_EQ(form->DetectorSubWindow()->geometry(), want.detector);
     }
 }
 
@@ -359,7 +359,7 @@ TEST_F(MainFormTest, CloseQueryPaths) {
         bool setupOpen = false;
         int detectorCount = 0;
         bool askFlag = true;
-        TFrmCloseQuery::Choice choice = TFrmCloseQuery::Choice::Cancel;
+        ExitQueryDialog::Choice choice = ExitQueryDialog::Choice::Cancel;
         bool dontAsk = false;
         MessageBox::Answer yesNo = MessageBox::Answer::Yes;
         // expectations
@@ -370,7 +370,7 @@ TEST_F(MainFormTest, CloseQueryPaths) {
     };
     const char* question =
         "确定退出控制台吗？\r\n退出控制台后所有的日志仍然在后台记录，日志数据不会丢失";
-    using C = TFrmCloseQuery::Choice;
+    using C = ExitQueryDialog::Choice;
     const Case cases[] = {
         {"empty table, yes", false, false, 0, true, C::Cancel, false, MessageBox::Answer::Yes, true,
          0, question},
@@ -571,7 +571,7 @@ TEST_F(MainFormTest, SystemLogGoesToStoreAndOnTopOfTheView) {
 
 TEST_F(MainFormTest, TimerBroadcastsTheInformationRequest) {
     Make();
-    auto* timer = form->findChild<QTimer*>("Timer1");
+    auto* timer = form->findChild<QTimer*>("broadcastTimer");
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 300000);
     EXPECT_TRUE(timer->isActive());
@@ -582,7 +582,7 @@ TEST_F(MainFormTest, TimerBroadcastsTheInformationRequest) {
     ASSERT_TRUE(form->Link().ConnectLink());
     ASSERT_TRUE(test::WaitFor([&] { return server.hasPendingConnections(); }));
     QTcpSocket* peer = server.nextPendingConnection();
-    form->Timer1Timer();
+    form->BroadcastInfoRequest();
     QByteArray got;
     ASSERT_TRUE(test::WaitFor([&] {
         got += peer->readAll();
@@ -596,7 +596,7 @@ TEST_F(MainFormTest, TimerBroadcastsTheInformationRequest) {
 
 TEST_F(MainFormTest, SideBarItemsSwitchViewsAndShowTipsOnce) {
     Make();
-    TElSideBar* bar = form->SideBar();
+    SideBarWidget* bar = form->SideBar();
     ASSERT_EQ(bar->SectionCount(), 6);
 
     bar->ChooseItem(0, 1); // system log page

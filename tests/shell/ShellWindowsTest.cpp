@@ -1,8 +1,8 @@
 #include "WidgetTestSupport.h"
-#include "shell/TFrmAbout.h"
-#include "shell/TFrmCloseQuery.h"
-#include "shell/TFrmStart.h"
-#include "shell/TFrmTips.h"
+#include "shell/AboutDialog.h"
+#include "shell/ExitQueryDialog.h"
+#include "shell/SplashScreen.h"
+#include "shell/TipsDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -27,13 +27,13 @@ QStringList LabelTexts(const QWidget& w) {
 }
 
 TEST(CloseQueryDialog, TextsAndEachButton) {
-    const std::pair<const char*, TFrmCloseQuery::Choice> buttons[] = {
-        {"确定", TFrmCloseQuery::Choice::Save},
-        {"退出", TFrmCloseQuery::Choice::DontSave},
-        {"取消", TFrmCloseQuery::Choice::Cancel},
+    const std::pair<const char*, ExitQueryDialog::Choice> buttons[] = {
+        {"确定", ExitQueryDialog::Choice::Save},
+        {"退出", ExitQueryDialog::Choice::DontSave},
+        {"取消", ExitQueryDialog::Choice::Cancel},
     };
     for (const auto& [caption, choice] : buttons) {
-        TFrmCloseQuery dialog;
+        ExitQueryDialog dialog;
         EXPECT_EQ(dialog.windowTitle(), "中央控制台");
         const QStringList texts = LabelTexts(dialog);
         EXPECT_TRUE(texts.contains("是否保存所有的探测器条目?"));
@@ -41,7 +41,7 @@ TEST(CloseQueryDialog, TextsAndEachButton) {
         auto* box = dialog.findChild<QCheckBox*>();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), "以后不再提醒");
-        box->setChecked(choice == TFrmCloseQuery::Choice::Save);
+        box->setChecked(choice == ExitQueryDialog::Choice::Save);
 
         QPushButton* button = nullptr;
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
@@ -53,26 +53,26 @@ TEST(CloseQueryDialog, TextsAndEachButton) {
         QTimer::singleShot(0, [&] { dontAsk = dialog.DontAskAgain(); });
         dialog.exec();
         EXPECT_EQ(dialog.GetChoice(), choice) << caption;
-        EXPECT_EQ(dontAsk, choice == TFrmCloseQuery::Choice::Save);
+        EXPECT_EQ(dontAsk, choice == ExitQueryDialog::Choice::Save);
     }
 }
 
 TEST(TipDialog, ReportsTheDoNotRemindBox) {
     for (bool check : {false, true}) {
         QTimer::singleShot(0, [check] {
-            auto* tips = qobject_cast<TFrmTips*>(QApplication::activeModalWidget());
+            auto* tips = qobject_cast<TipsDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(tips, nullptr);
             EXPECT_EQ(tips->windowTitle(), "提示");
             EXPECT_EQ(tips->Text(), TipTexts::ViewSwitch());
             tips->findChild<QCheckBox*>()->setChecked(check);
             tips->accept();
         });
-        EXPECT_EQ(TFrmTips::Show(nullptr, TipTexts::ViewSwitch()), check);
+        EXPECT_EQ(TipsDialog::Show(nullptr, TipTexts::ViewSwitch()), check);
     }
 }
 
 TEST(SplashWindow, BorderlessOnTopAndClosesItselfByItsTimer) {
-    QPointer<TFrmStart> splash = new TFrmStart;
+    QPointer<SplashScreen> splash = new SplashScreen;
     EXPECT_EQ(splash->size(), QSize(400, 250));
     EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -85,7 +85,7 @@ TEST(SplashWindow, BorderlessOnTopAndClosesItselfByItsTimer) {
 
 TEST(AboutBox, ShowsVersionCreditsAndMachine) {
     SystemFacts facts{"host1", "op", "Debian GNU/Linux 12", 16384000, -1};
-    TFrmAbout about(facts);
+    AboutDialog about(facts);
     EXPECT_EQ(about.windowTitle(), "关于岚镜");
     const QString all = LabelTexts(about).join("\n");
     for (const char* line :

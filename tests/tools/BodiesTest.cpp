@@ -66,15 +66,15 @@ TEST(ReportBodiesTest, AlertsFitTheConsolesShapes) {
         const RuleEvent& e = pool->Network()[i % 2];
         const QByteArray body = factory.Network(e, rng, 1000 + quint32(i));
         const auto v = Values(body, Body::Alert.lines, size_t(Body::Alert.limit));
-        const quint32 actions = TxTOIEncode::ToNumber(v[0]);
+        const quint32 actions = ValueSplitter::ToNumber(v[0]);
         shown += (actions & AlertFactory::kShowOnConsole) ? 1 : 0;
         beeps += (actions & AlertFactory::kBeep) ? 1 : 0;
-        EXPECT_EQ(TxTOIEncode::ToNumber(v[8]), e.groups);
-        EXPECT_EQ(TxTOIEncode::ToNumber(v[9]), e.id);
-        EXPECT_GE(TxTOIEncode::ToNumber(v[10]), 1u);
-        EXPECT_EQ(TxTOIEncode::ToNumber(v[11]), 1000u + quint32(i));
+        EXPECT_EQ(ValueSplitter::ToNumber(v[8]), e.groups);
+        EXPECT_EQ(ValueSplitter::ToNumber(v[9]), e.id);
+        EXPECT_GE(ValueSplitter::ToNumber(v[10]), 1u);
+        EXPECT_EQ(ValueSplitter::ToNumber(v[11]), 1000u + quint32(i));
         EXPECT_EQ(Base64Decode(QByteArray::fromStdString(v[14])).size(),
-                  qsizetype(TxTOIEncode::ToNumber(v[13])));
+                  qsizetype(ValueSplitter::ToNumber(v[13])));
         EXPECT_EQ(QByteArray::fromStdString(v[15]), e.msg);
         EXPECT_EQ(QByteArray::fromStdString(v[6]).size(), 17); // aa:bb:cc:dd:ee:ff
     }
@@ -86,9 +86,9 @@ TEST(ReportBodiesTest, AlertsFitTheConsolesShapes) {
     const RuleEvent& lan = pool->Intranet()[0];
     const QByteArray body = factory.Intranet(lan, rng, 77);
     const auto v = Values(body, Body::IntranetAlert.lines, size_t(Body::IntranetAlert.limit));
-    EXPECT_EQ(TxTOIEncode::ToNumber(v[0]), lan.id);
-    EXPECT_TRUE(TxTOIEncode::ToNumber(v[1]) & EventPool::kIntranetBit);
-    EXPECT_EQ(TxTOIEncode::ToNumber(v[2]), 77u);
+    EXPECT_EQ(ValueSplitter::ToNumber(v[0]), lan.id);
+    EXPECT_TRUE(ValueSplitter::ToNumber(v[1]) & EventPool::kIntranetBit);
+    EXPECT_EQ(ValueSplitter::ToNumber(v[2]), 77u);
     EXPECT_LE(v[3].size(), 15u);
     EXPECT_EQ(v[4].size(), 12u);
     EXPECT_EQ(QByteArray::fromStdString(v[7]), lan.msg);
@@ -101,13 +101,13 @@ TEST(ReportBodiesTest, ReportsFitTheConsolesShapes) {
     for (int i = 0; i < 50; ++i) {
         const auto s = Values(Reports::Status(load.Next(rng, quint32(i))), Body::Status.lines,
                               size_t(Body::Status.limit));
-        EXPECT_LE(TxTOIEncode::ToNumber(s[0]), 100u);
-        EXPECT_LE(TxTOIEncode::ToNumber(s[1]), 100u);
+        EXPECT_LE(ValueSplitter::ToNumber(s[0]), 100u);
+        EXPECT_LE(ValueSplitter::ToNumber(s[1]), 100u);
         const QByteArray t = Reports::Traffic(traffic.Next(rng, 5), "eth0");
         EXPECT_GE(t.size(), Body::kTrafficMinBytes);
         EXPECT_EQ(t.count("\r\n"), Body::Traffic.lines);
         const auto tv = Values(t, Body::Traffic.lines, size_t(Body::Traffic.limit));
-        EXPECT_GE(TxTOIEncode::ToNumber(tv[0]), TxTOIEncode::ToNumber(tv[1])); // all >= tcp
+        EXPECT_GE(ValueSplitter::ToNumber(tv[0]), ValueSplitter::ToNumber(tv[1])); // all >= tcp
     }
     const auto stop = Values(Reports::StopNotice(0xC0A80001, 16, 3), Body::Disconnected.lines,
                              size_t(Body::Disconnected.limit));

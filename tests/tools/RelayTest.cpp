@@ -48,7 +48,7 @@ TEST_F(ToolsTest, RoutesByAddressObjectTypeHostChannelAndBroadcast) {
     EXPECT_EQ(answer->header.sobj, ObjType::FirewallAdapter);
     const auto info = Values(answer->body, Body::Info.lines, size_t(Body::Info.limit));
     EXPECT_EQ(info[0], "6");
-    EXPECT_EQ(TxTOIEncode::ToNumber(info[1]), kConsoleAddress); // the console that asked
+    EXPECT_EQ(ValueSplitter::ToNumber(info[1]), kConsoleAddress); // the console that asked
     EXPECT_EQ(info[2], "2.0.9");
     EXPECT_EQ(FromGbk(QByteArray::fromStdString(info[4])), QStringLiteral("默认模版"));
 
@@ -114,7 +114,7 @@ TEST_F(ToolsTest, DetectorArrivalAndLossAreAnnounced) {
         if (r.header.type == TOIType::Disconnected) {
             const auto v =
                 Values(r.body, Body::Disconnected.lines, size_t(Body::Disconnected.limit));
-            EXPECT_EQ(TxTOIEncode::ToNumber(v[0]), kHostA);
+            EXPECT_EQ(ValueSplitter::ToNumber(v[0]), kHostA);
             gone.insert(v[1]);
         }
     EXPECT_EQ(gone, (std::set<std::string>{"1", "16"}));
@@ -254,7 +254,7 @@ TEST_F(ToolsTest, StopAndStartShowInTheStatusStream) {
                     [](const Received& r) { return From(r, TOIType::Disconnected, kHostA); }));
     }));
     const auto v = Values(notice->body, Body::Disconnected.lines, size_t(Body::Disconnected.limit));
-    EXPECT_EQ(TxTOIEncode::ToNumber(v[0]), kHostA);
+    EXPECT_EQ(ValueSplitter::ToNumber(v[0]), kHostA);
     EXPECT_EQ(v[1], "1");
 
     // While the firewall adapter reports twice more, the stopped detector stays silent, and it

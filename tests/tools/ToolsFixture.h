@@ -5,8 +5,8 @@
 #include "common/ToolLog.h"
 #include "detector-sim/DetectorFleet.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxDetectorLink.h"
-#include "messaging/TxTOIEncode.h"
+#include "messaging/DetectorLink.h"
+#include "messaging/ValueSplitter.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBox.h"
 #include "toi-service/TOIService.h"
@@ -114,7 +114,7 @@ public:
         });
     }
 
-    TxDetectorLink link;
+    DetectorLink link;
     std::vector<Received> received;
 };
 

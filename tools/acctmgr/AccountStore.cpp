@@ -35,18 +35,18 @@ std::u16string Xml(const QString& text) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
 }
 
-xercesc::DOMElement* SectionElement(lk::TxDOMParser& parser, const QString& name) {
-    for (const lk::TxDOMNode& child : parser.Root().ChildElements())
+xercesc::DOMElement* SectionElement(lk::DomParser& parser, const QString& name) {
+    for (const lk::DomNode& child : parser.Root().ChildElements())
         if (child.Name() == name)
             return static_cast<xercesc::DOMElement*>(child.Node());
     return nullptr;
 }
 
-bool GroupExists(lk::TxDOMParser& parser, const QString& group) {
+bool GroupExists(lk::DomParser& parser, const QString& group) {
     xercesc::DOMElement* groups = SectionElement(parser, QStringLiteral("groups"));
     if (!groups)
         return false;
-    for (const lk::TxDOMNode& g : lk::TxDOMNode(groups).ChildElements())
+    for (const lk::DomNode& g : lk::DomNode(groups).ChildElements())
         if (g.Attribute(QStringLiteral("name")) == group)
             return true;
     return false;
@@ -116,7 +116,7 @@ std::optional<QString> AccountStore::Open() {
     keys_ = *keys;
     try {
         accounts_.LoadFile(AuditFile());
-    } catch (const lk::TxXMLError& e) {
+    } catch (const lk::XmlError& e) {
         return AuditFile() + QStringLiteral(": ") + e.Message();
     }
     return std::nullopt;
@@ -125,7 +125,7 @@ std::optional<QString> AccountStore::Open() {
 std::optional<QString> AccountStore::Save() {
     try {
         accounts_.Save();
-    } catch (const lk::TxXMLError& e) {
+    } catch (const lk::XmlError& e) {
         return e.Message();
     }
     return std::nullopt;
@@ -140,7 +140,7 @@ std::optional<QString> AccountStore::Add(const QString& name, const QString& gro
         return QStringLiteral("authmode is passwd, cert or both");
     if (!accounts_.FindAccount(name).IsNull())
         return QStringLiteral("account ") + name + QStringLiteral(" exists already");
-    lk::TxDOMParser& parser = *accounts_.Parser();
+    lk::DomParser& parser = *accounts_.Parser();
     if (!GroupExists(parser, group))
         return QStringLiteral("no group ") + group;
     if (authmode != u"cert" && password.isEmpty())
@@ -155,7 +155,7 @@ std::optional<QString> AccountStore::Add(const QString& name, const QString& gro
     xercesc::DOMElement* element =
         parser.Document()->createElement(Xml(QStringLiteral("account")).c_str());
     section->appendChild(element);
-    lk::TxDOMNode account(element);
+    lk::DomNode account(element);
     account.SetAttribute(QStringLiteral("loginname"), name);
     account.SetAttribute(QStringLiteral("group"), group);
     account.SetAttribute(QStringLiteral("authmode"), authmode);
@@ -169,7 +169,7 @@ std::optional<QString> AccountStore::Add(const QString& name, const QString& gro
 
 std::optional<QString> AccountStore::SetPassword(const QString& name, const QString& password,
                                                  qint64 now) {
-    lk::TxDOMNode account = accounts_.FindAccount(name);
+    lk::DomNode account = accounts_.FindAccount(name);
     if (account.IsNull())
         return QStringLiteral("no account ") + name;
     if (password.isEmpty())
@@ -184,7 +184,7 @@ std::optional<QString> AccountStore::SetPassword(const QString& name, const QStr
 }
 
 std::optional<QString> AccountStore::SetLocked(const QString& name, bool locked) {
-    lk::TxDOMNode account = accounts_.FindAccount(name);
+    lk::DomNode account = accounts_.FindAccount(name);
     if (account.IsNull())
         return QStringLiteral("no account ") + name;
     account.SetAttribute(QStringLiteral("locked"),
@@ -193,7 +193,7 @@ std::optional<QString> AccountStore::SetLocked(const QString& name, bool locked)
 }
 
 std::optional<QString> AccountStore::Delete(const QString& name) {
-    lk::TxDOMNode account = accounts_.FindAccount(name);
+    lk::DomNode account = accounts_.FindAccount(name);
     if (account.IsNull())
         return QStringLiteral("no account ") + name;
     xercesc::DOMNode* node = account.Node();
@@ -203,12 +203,12 @@ std::optional<QString> AccountStore::Delete(const QString& name) {
 
 QStringList AccountStore::List() const {
     QStringList lines;
-    lk::TxDOMParser* parser = accounts_.Parser();
+    lk::DomParser* parser = accounts_.Parser();
     xercesc::DOMElement* section =
         parser ? SectionElement(*parser, QStringLiteral("accounts")) : nullptr;
     if (!section)
         return lines;
-    for (const lk::TxDOMNode& a : lk::TxDOMNode(section).ChildElements()) {
+    for (const lk::DomNode& a : lk::DomNode(section).ChildElements()) {
         QStringList flags;
         for (const char* flag : {"forbitted", "locked", "mustchangepasswd"})
             if (a.Attribute(QString::fromLatin1(flag))

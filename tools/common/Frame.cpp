@@ -1,6 +1,6 @@
 #include "common/Frame.h"
 
-#include "messaging/TxTOIException.h"
+#include "messaging/ConsoleErrors.h"
 
 namespace lk::tools {
 
@@ -8,7 +8,7 @@ std::optional<Frame> FrameDecoder::Decode(const char* frame, size_t length) {
     try {
         codec_.SetText(frame);
         codec_.DecodeHeader();
-    } catch (const TxException&) {
+    } catch (const ConsoleError&) {
         return std::nullopt;
     }
     Frame f;
@@ -23,7 +23,7 @@ std::optional<Frame> FrameDecoder::Decode(const char* frame, size_t length) {
 }
 
 QByteArray FrameEncoder::Encode(const TOIHeader& header, QByteArrayView body) {
-    const size_t capacity = size_t(body.size()) + TxTOIMessage::kEncodeReserve + 1;
+    const size_t capacity = size_t(body.size()) + MessageCodec::kEncodeReserve + 1;
     if (buffer_.size() < capacity)
         buffer_.resize(capacity);
     TOIHeader h = header;

@@ -1,6 +1,6 @@
 #pragma once
 #include "messaging/TOIHeader.h"
-#include "messaging/TxTOIMessage.h"
+#include "messaging/MessageCodec.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -24,7 +24,7 @@ public:
     std::optional<Frame> Decode(const char* frame, size_t length);
 
 private:
-    TxTOIMessage codec_{false};
+    MessageCodec codec_{false};
 };
 
 // Encodes frames with the messaging core's encoder; bodies may hold any bytes.
@@ -33,7 +33,7 @@ public:
     QByteArray Encode(const TOIHeader& header, QByteArrayView body);
 
 private:
-    TxTOIMessage codec_{false};
+    MessageCodec codec_{false};
     std::vector<char> buffer_;
 };
 

@@ -3,7 +3,7 @@
 #include "public/Base64.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 
 #include <QMap>
 
@@ -17,7 +17,7 @@ std::optional<EventPool> Read(const QString& path, bool encoded, QString* why) {
     auto text = [encoded](const QString& v) {
         return encoded ? Base64Decode(v.toLatin1()) : ToGbk(v);
     };
-    TxXML xml([&](const QString& name, const XmlAttributes& atts) {
+    XmlReader xml([&](const QString& name, const XmlAttributes& atts) {
         if (SameText(name, u"rulever") && !atts.isEmpty()) {
             version = atts.first().value.trimmed();
         } else if (SameText(name, u"modelname") && !atts.isEmpty()) {
@@ -39,8 +39,8 @@ std::optional<EventPool> Read(const QString& path, bool encoded, QString* why) {
                 rules.insert(e.id, e);
         }
     });
-    const TxXML::Status status = xml.ParseFile(path);
-    if (status != TxXML::Status::Ok) {
+    const XmlReader::Status status = xml.ParseFile(path);
+    if (status != XmlReader::Status::Ok) {
         *why = path + ": " + xml.Error().Message();
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "detector-sim/FileReceiver.h"
 
-#include "messaging/TxTOIEncode.h"
-#include "messaging/TxTOIException.h"
+#include "messaging/ValueSplitter.h"
+#include "messaging/ConsoleErrors.h"
 #include "public/GbkText.h"
 #include "public/MD5.h"
 
@@ -23,7 +23,7 @@ FileReceiver::Announce FileReceiver::OnAnnounce(const QByteArray& body, QString*
     BodyValues v;
     try {
         v.Split(body.constData(), 5, 1024);
-    } catch (const TxException&) {
+    } catch (const ConsoleError&) {
         *why = QStringLiteral("announcement value too long");
         return Announce::Refused;
     }

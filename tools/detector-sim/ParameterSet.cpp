@@ -5,7 +5,7 @@
 #include "public/Base64.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 
 namespace lk::tools {
 
@@ -71,12 +71,12 @@ bool CheckElements(const QByteArray& text,
                    QString* why) {
     QString complaint;
     int index = 0;
-    TxXML xml([&](const QString& name, const XmlAttributes& atts) {
+    XmlReader xml([&](const QString& name, const XmlAttributes& atts) {
         if (complaint.isEmpty())
             complaint = check(index, name, atts);
         ++index;
     });
-    if (xml.ParseBuffer(text) != TxXML::Status::Ok) {
+    if (xml.ParseBuffer(text) != XmlReader::Status::Ok) {
         *why = QStringLiteral("not well-formed: ") + xml.Error().Message();
         return false;
     }
@@ -225,7 +225,7 @@ std::optional<quint32> ParameterSet::MasterConsole() const {
     if (intranet_)
         return master_ ? std::optional(master_) : std::nullopt;
     std::optional<quint32> master;
-    TxXML xml([&](const QString& name, const XmlAttributes& atts) {
+    XmlReader xml([&](const QString& name, const XmlAttributes& atts) {
         if (SameText(name, u"masterip"))
             if (const XmlAttribute* v = FindAttribute(atts, u"value"))
                 master = ParseDotted(v->value);

@@ -4,11 +4,11 @@
 #include "common/ToolLog.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxTOIEncode.h"
+#include "messaging/ValueSplitter.h"
 #include "public/Base64.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 
 #include <QDate>
 #include <QDir>
@@ -111,7 +111,7 @@ void SimDetector::Handle(const Frame& frame) {
         SetParameters(frame);
         break;
     case TOIType::SetClock: {
-        const qint64 wanted = qint64(TxTOIEncode::ToNumber(frame.body.toStdString()));
+        const qint64 wanted = qint64(ValueSplitter::ToNumber(frame.body.toStdString()));
         clockOffset_ = wanted - qint64(LocalWallSeconds());
         Log(QStringLiteral("时钟已与控制台同步"));
         break;
@@ -191,7 +191,7 @@ void SimDetector::InstallUploadedRules() {
 void SimDetector::Session(const Frame& frame) {
     std::optional<bool> active;
     QByteArray rule;
-    TxXML xml([&](const QString& name, const XmlAttributes& atts) {
+    XmlReader xml([&](const QString& name, const XmlAttributes& atts) {
         if (!SameText(name, u"rulesession"))
             return;
         if (const XmlAttribute* a = FindAttribute(atts, u"active"))
@@ -199,7 +199,7 @@ void SimDetector::Session(const Frame& frame) {
         if (const XmlAttribute* t = FindAttribute(atts, u"ruletext"))
             rule = Base64Decode(t->value.toLatin1());
     });
-    const bool wellFormed = xml.ParseBuffer(frame.body) == TxXML::Status::Ok;
+    const bool wellFormed = xml.ParseBuffer(frame.body) == XmlReader::Status::Ok;
     if (!wellFormed || !active || config_.objectType != ObjType::NetworkDetector) {
         Log(QStringLiteral("TCP SESSION 请求无效"), 2);
         out_.Reply(*this, frame.header, TOIType::Failure);

@@ -4,7 +4,7 @@
 #include "public/ConsoleDateTime.h"
 #include "public/GbkText.h"
 #include "rules/files/TemplateList.h"
-#include "rules/files/TxOnline.h"
+#include "rules/files/TemplateFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -51,7 +51,7 @@ PullResult PullLibrary(const QString& appPath, const QString& sourceFolder) {
         return Result(Kind::NoSource, QStringLiteral("no library offered in ") + sourceFolder);
 
     // The offered library must read as a whole before it may replace the installed one.
-    lk::TxOnline reader;
+    lk::TemplateFile reader;
     lk::RuleFileHeader newHeader;
     lk::RuleCommentMap rules;
     if (!reader.ReadRuleHeader(offered, newHeader) || !reader.ReadRuleComments(offered, rules) ||
@@ -61,7 +61,7 @@ PullResult PullLibrary(const QString& appPath, const QString& sourceFolder) {
 
     const QString installed = lk::DefaultTemplatePath(appPath);
     lk::RuleFileHeader oldHeader;
-    lk::TxOnline().ReadRuleHeader(installed, oldHeader); // a missing library has no version
+    lk::TemplateFile().ReadRuleHeader(installed, oldHeader); // a missing library has no version
     if (!(lk::ToGbk(oldHeader.rulever) < lk::ToGbk(newHeader.rulever)))
         return Result(Kind::UpToDate, QStringLiteral("library ") + oldHeader.rulever +
                                           QStringLiteral(" is current (offered ") +

@@ -3,8 +3,8 @@
 #include "common/Ipv4.h"
 #include "common/ToolLog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxTOIEncode.h"
-#include "messaging/TxTOIException.h"
+#include "messaging/ValueSplitter.h"
+#include "messaging/ConsoleErrors.h"
 
 #include <QTcpSocket>
 
@@ -204,7 +204,7 @@ void TOIService::RegisterDetector(PeerLink& link, const Frame& frame) {
         BodyValues values;
         values.Split(frame.body.constData(), 1, 64);
         platform = qint32(values.Number(0));
-    } catch (const TxException&) {
+    } catch (const ConsoleError&) {
     }
     const bool first = !directory_.IsRegistered(link.Id());
     const bool ok = h.sobj != ObjType::IdsChannel && h.sobj != ObjType::CentralConsole &&

@@ -9,7 +9,7 @@
 namespace lk {
 
 void AuditAccounts::LoadFile(const QString& path) {
-    auto parser = std::make_unique<TxDOMParser>();
+    auto parser = std::make_unique<DomParser>();
     parser->Initialize();
     parser->SetFile(path);
     parser->Parse();
@@ -18,7 +18,7 @@ void AuditAccounts::LoadFile(const QString& path) {
 }
 
 void AuditAccounts::LoadBuffer(const QByteArray& document) {
-    auto parser = std::make_unique<TxDOMParser>();
+    auto parser = std::make_unique<DomParser>();
     parser->Initialize();
     parser->SetBuffer(document);
     parser->Parse();
@@ -26,17 +26,17 @@ void AuditAccounts::LoadBuffer(const QByteArray& document) {
     path_.clear();
 }
 
-TxDOMNode AuditAccounts::Section(const QString& name) const {
+DomNode AuditAccounts::Section(const QString& name) const {
     if (!parser_)
         return {};
-    for (const TxDOMNode& child : parser_->Root().ChildElements())
+    for (const DomNode& child : parser_->Root().ChildElements())
         if (child.Name() == name)
             return child;
     return {};
 }
 
-TxDOMNode AuditAccounts::FindAccount(const QString& loginName) const {
-    for (const TxDOMNode& account : Section(QStringLiteral("accounts")).ChildElements())
+DomNode AuditAccounts::FindAccount(const QString& loginName) const {
+    for (const DomNode& account : Section(QStringLiteral("accounts")).ChildElements())
         if (account.Attribute(QStringLiteral("loginname")) == loginName)
             return account;
     return {};
@@ -44,9 +44,9 @@ TxDOMNode AuditAccounts::FindAccount(const QString& loginName) const {
 
 AuditOptions AuditAccounts::Options() const {
     AuditOptions options;
-    const TxDOMNode section = Section(QStringLiteral("option"));
+    const DomNode section = Section(QStringLiteral("option"));
     const QString value = QStringLiteral("value");
-    for (const TxDOMNode& item : section.ChildElements()) {
+    for (const DomNode& item : section.ChildElements()) {
         const QString name = item.Name();
         if (name == u"loginretrytimes")
             options.loginretrytimes = ReadIntAttribute(item, value);
@@ -65,14 +65,14 @@ AuditOptions AuditAccounts::Options() const {
 void AuditAccounts::SetCurrentUser(const QString& name) {
     currentUser_ = FromGbk(ToGbkBounded(name, kMaxUserBytes));
     rights_.clear();
-    const TxDOMNode account = FindAccount(currentUser_);
+    const DomNode account = FindAccount(currentUser_);
     if (account.IsNull())
         return;
     const QString group = ReadTextAttribute(account, QStringLiteral("group"));
-    for (const TxDOMNode& g : Section(QStringLiteral("groups")).ChildElements()) {
+    for (const DomNode& g : Section(QStringLiteral("groups")).ChildElements()) {
         if (g.Attribute(QStringLiteral("name")) != group)
             continue;
-        for (const TxDOMNode& right : g.ChildElements())
+        for (const DomNode& right : g.ChildElements())
             if (const std::optional<QString> text = right.Attribute(QStringLiteral("name")))
                 rights_.insert(*text);
     }
@@ -84,7 +84,7 @@ bool AuditAccounts::HasRight(const QString& right) const {
 
 void AuditAccounts::Save() {
     if (!parser_ || path_.isEmpty())
-        throw TxXMLError(QStringLiteral("保存文件失败"));
+        throw XmlError(QStringLiteral("保存文件失败"));
     parser_->Save(path_);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "accounts/core/AuditKeys.h"
-#include "rules/files/TxDOMParser.h"
+#include "rules/files/DomParser.h"
 
 #include <QSet>
 #include <QString>
@@ -34,16 +34,16 @@ public:
     static constexpr qsizetype kMaxUserBytes = 64;
     using LogHook = std::function<void(const LoginRecord&)>;
 
-    // Parses the file; raises TxXMLError when it cannot be read.
+    // Parses the file; raises XmlError when it cannot be read.
     void LoadFile(const QString& path);
     // Parses a document held in memory (no file to save to).
     void LoadBuffer(const QByteArray& document);
     const QString& FilePath() const { return path_; }
     bool IsLoaded() const { return parser_ != nullptr; }
-    TxDOMParser* Parser() const { return parser_.get(); }
+    DomParser* Parser() const { return parser_.get(); }
 
     // The account with exactly this login name; a null node when there is none.
-    TxDOMNode FindAccount(const QString& loginName) const;
+    DomNode FindAccount(const QString& loginName) const;
     // The options; raises AuditValueError for a malformed integer.
     AuditOptions Options() const;
 
@@ -51,16 +51,16 @@ public:
     const QString& CurrentUser() const { return currentUser_; }
     bool HasRight(const QString& right) const;
     const QSet<QString>& Rights() const { return rights_; }
-    // Writes the document back to its file; raises TxXMLError.
+    // Writes the document back to its file; raises XmlError.
     void Save();
 
     void SetLogHook(LogHook hook) { hook_ = std::move(hook); }
     void WriteLoginRecord(const QString& message, int level, const QString& user);
 
 private:
-    TxDOMNode Section(const QString& name) const;
+    DomNode Section(const QString& name) const;
 
-    std::unique_ptr<TxDOMParser> parser_;
+    std::unique_ptr<DomParser> parser_;
     QString path_;
     QString currentUser_;
     QSet<QString> rights_;

@@ -4,7 +4,7 @@
 
 namespace lk {
 
-qint32 ReadIntAttribute(const TxDOMNode& node, const QString& name) {
+qint32 ReadIntAttribute(const DomNode& node, const QString& name) {
     const std::optional<QString> value = node.Attribute(name);
     if (!value || *value == u"0")
         return 0;
@@ -15,7 +15,7 @@ qint32 ReadIntAttribute(const TxDOMNode& node, const QString& name) {
     return number;
 }
 
-bool ReadBoolAttribute(const TxDOMNode& node, const QString& name) {
+bool ReadBoolAttribute(const DomNode& node, const QString& name) {
     const std::optional<QString> value = node.Attribute(name);
     if (!value)
         return false;
@@ -27,7 +27,7 @@ bool ReadBoolAttribute(const TxDOMNode& node, const QString& name) {
                           QStringLiteral("，值") + *value);
 }
 
-QString ReadTextAttribute(const TxDOMNode& node, const QString& name) {
+QString ReadTextAttribute(const DomNode& node, const QString& name) {
     return node.Attribute(name).value_or(QString());
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "rules/files/TxDOMParser.h"
+#include "rules/files/DomParser.h"
 
 #include <QString>
 #include <stdexcept>
@@ -23,8 +23,8 @@ private:
 //  boolean: absent gives false; "true"/"false" in any letter case; anything else raises
 //           "Boolean类型转换错误:域<name>，值<value>";
 //  text:    absent gives an empty text.
-qint32 ReadIntAttribute(const TxDOMNode& node, const QString& name);
-bool ReadBoolAttribute(const TxDOMNode& node, const QString& name);
-QString ReadTextAttribute(const TxDOMNode& node, const QString& name);
+qint32 ReadIntAttribute(const DomNode& node, const QString& name);
+bool ReadBoolAttribute(const DomNode& node, const QString& name);
+QString ReadTextAttribute(const DomNode& node, const QString& name);
 
 } // namespace lk

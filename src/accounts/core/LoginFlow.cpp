@@ -3,7 +3,7 @@
 #include "accounts/core/AuditValues.h"
 #include "accounts/core/OperatorCertificate.h"
 #include "accounts/core/StoredPassword.h"
-#include "accounts/core/Tx509Info.h"
+#include "accounts/core/CertificateInfo.h"
 #include "public/ConsoleDateTime.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
@@ -53,14 +53,14 @@ bool LoginFlow::RightDenied(LoginEffects& e, const QString& user) {
     return true;
 }
 
-bool LoginFlow::Expired(const TxDOMNode& account, qint32 update) const {
+bool LoginFlow::Expired(const DomNode& account, qint32 update) const {
     if (ReadBoolAttribute(account, QStringLiteral("passwdexpire")))
         return false;
     const qint64 lifetime = qint64(options_.passwdexpiretime) * 86400;
     return LocalWallClockSeconds(now_()) - lifetime > qint64(update);
 }
 
-void LoginFlow::CountFailure(LoginEffects& e, const TxDOMNode& account, const QString& user) {
+void LoginFlow::CountFailure(LoginEffects& e, const DomNode& account, const QString& user) {
     quint32& counter = FailureCounter();
     ++counter;
     if (counter < quint32(options_.loginretrytimes))
@@ -69,12 +69,12 @@ void LoginFlow::CountFailure(LoginEffects& e, const TxDOMNode& account, const QS
     if (mode == u"lock" && !account.IsNull()) {
         Show(e, QStringLiteral("重试次数超过限制，用户：") + user + QStringLiteral(" 已经被锁定"),
              Icon::Warning);
-        TxDOMNode node = account;
+        DomNode node = account;
         node.SetAttribute(QStringLiteral("locked"), QStringLiteral("true"));
         accounts_.WriteLoginRecord(user + QStringLiteral("帐号已经被锁定"), 3, user);
         try {
             accounts_.Save();
-        } catch (const TxXMLError& error) {
+        } catch (const XmlError& error) {
             Show(e, error.Message(), Icon::Warning);
         }
         e.close = true;
@@ -86,13 +86,13 @@ void LoginFlow::CountFailure(LoginEffects& e, const TxDOMNode& account, const QS
     }
 }
 
-TxDOMNode LoginFlow::BeginLogin(const QString& typedUser, const QString& user, LoginEffects& e) {
+DomNode LoginFlow::BeginLogin(const QString& typedUser, const QString& user, LoginEffects& e) {
     if (typedUser.isEmpty()) {
         Show(e, QStringLiteral("请重新输入"));
         e.focusUser = true;
         return {};
     }
-    const TxDOMNode account = accounts_.FindAccount(typedUser);
+    const DomNode account = accounts_.FindAccount(typedUser);
     if (account.IsNull()) {
         Show(e, kCapsLock);
         accounts_.WriteLoginRecord(user + QStringLiteral("用户名不正确"), 3,
@@ -107,7 +107,7 @@ LoginEffects LoginFlow::PasswordLogin(const QString& typedUser, const QString& p
     LoginEffects e;
     const QString user = FromGbk(ToGbkBounded(typedUser, kMaxRecordUserBytes));
     try {
-        const TxDOMNode account = BeginLogin(typedUser, user, e);
+        const DomNode account = BeginLogin(typedUser, user, e);
         if (account.IsNull())
             return e;
         const QString passwd = ReadTextAttribute(account, QStringLiteral("passwd"));
@@ -141,7 +141,7 @@ LoginEffects LoginFlow::PasswordLogin(const QString& typedUser, const QString& p
             return e;
         }
         if (ReadBoolAttribute(account, QStringLiteral("mustchangepasswd"))) {
-            TxDOMNode node = account;
+            DomNode node = account;
             node.SetAttribute(QStringLiteral("mustchangepasswd"), QStringLiteral("false"));
             accounts_.Save();
         }
@@ -149,7 +149,7 @@ LoginEffects LoginFlow::PasswordLogin(const QString& typedUser, const QString& p
         accounts_.SetCurrentUser({});
         Show(e, error.Text());
         return e;
-    } catch (const TxXMLError& error) {
+    } catch (const XmlError& error) {
         accounts_.SetCurrentUser({});
         Show(e, error.Message(), Icon::Warning);
         return e;
@@ -167,7 +167,7 @@ LoginEffects LoginFlow::ChooseCertificate(const QString& typedUser,
     LoginEffects e;
     certifiedUser_.clear();
     const QString user = FromGbk(ToGbkBounded(typedUser, kMaxRecordUserBytes));
-    const TxDOMNode account = accounts_.FindAccount(typedUser);
+    const DomNode account = accounts_.FindAccount(typedUser);
     if (typedUser.isEmpty() || account.IsNull()) {
         Show(e, QStringLiteral("证书中包含的信息与输入的用户名不符"));
         accounts_.WriteLoginRecord(user + QStringLiteral("用户名不正确"), 3,
@@ -185,7 +185,7 @@ LoginEffects LoginFlow::ChooseCertificate(const QString& typedUser,
         accounts_.WriteLoginRecord(record, 3, user);
         return e;
     };
-    Tx509Info cert;
+    CertificateInfo cert;
     cert.LoadPem(choice.certPem);
     const QString o = cert.Organization();
     const QString ou = cert.OrganizationalUnit();
@@ -213,15 +213,15 @@ LoginEffects LoginFlow::ChooseCertificate(const QString& typedUser,
     if (!OperatorCertificate::ProvesPossession(cert, key.key))
         return refuse(QStringLiteral("私钥与证书不匹配"), QStringLiteral("证书私钥不匹配"));
     certifiedUser_ = typedUser;
-    e.edit2 = QStringLiteral("本证书授权给：") + o;
+    e.secretText = QStringLiteral("本证书授权给：") + o;
     return e;
 }
 
-LoginEffects LoginFlow::CertificateLogin(const QString& typedUser, const QString& edit2) {
+LoginEffects LoginFlow::CertificateLogin(const QString& typedUser, const QString& secretText) {
     LoginEffects e;
     const QString user = FromGbk(ToGbkBounded(typedUser, kMaxRecordUserBytes));
     try {
-        const TxDOMNode account = BeginLogin(typedUser, user, e);
+        const DomNode account = BeginLogin(typedUser, user, e);
         if (account.IsNull())
             return e;
         ReadIntAttribute(account, QStringLiteral("update"));
@@ -230,7 +230,7 @@ LoginEffects LoginFlow::CertificateLogin(const QString& typedUser, const QString
         return e;
     }
     // The certificate must have passed its checks for this very user name.
-    if (edit2.isEmpty() || certifiedUser_ != typedUser) {
+    if (secretText.isEmpty() || certifiedUser_ != typedUser) {
         Show(e, QStringLiteral("请选择身份证书"));
         return e;
     }

@@ -23,7 +23,7 @@ struct LoginEffects {
     bool close = false;           // close the dialog (without success the process ends, -1)
     std::optional<int> exitCode;  // end the process at once
     int pauseSeconds = 0;         // freeze the dialog this long ("continue" fail mode)
-    std::optional<QString> edit2; // new text of the password/certificate field
+    std::optional<QString> secretText; // new text of the password/certificate field
 
     bool Ends() const { return exitCode.has_value() || (close && !success); }
 };
@@ -49,7 +49,7 @@ public:
 
     LoginEffects PasswordLogin(const QString& user, const QString& password);
     LoginEffects ChooseCertificate(const QString& user, const CertificateChoice& choice);
-    LoginEffects CertificateLogin(const QString& user, const QString& edit2);
+    LoginEffects CertificateLogin(const QString& user, const QString& secretText);
 
     // The failed-attempt counter of the process.
     static quint32& FailureCounter();
@@ -57,12 +57,12 @@ public:
 private:
     // The steps both kinds of login start with (an empty name, an unknown name); a null node
     // when `e` already says how the attempt ended.
-    TxDOMNode BeginLogin(const QString& typedUser, const QString& user, LoginEffects& e);
-    void CountFailure(LoginEffects& e, const TxDOMNode& account, const QString& user);
+    DomNode BeginLogin(const QString& typedUser, const QString& user, LoginEffects& e);
+    void CountFailure(LoginEffects& e, const DomNode& account, const QString& user);
     void Deny(LoginEffects& e, const QString& text, const QString& record, const QString& user,
               MessageBox::Icon icon = MessageBox::Icon::Information);
     bool RightDenied(LoginEffects& e, const QString& user);
-    bool Expired(const TxDOMNode& account, qint32 update) const;
+    bool Expired(const DomNode& account, qint32 update) const;
 
     AuditAccounts& accounts_;
     AuditKeys keys_;

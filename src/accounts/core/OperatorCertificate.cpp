@@ -146,7 +146,7 @@ QString OperatorCertificate::CaKeyPath(const QString& appPath) {
     return AppFile(appPath, u"\\etc\\operators-ca.key");
 }
 
-bool OperatorCertificate::ChainsTo(const Tx509Info& cert, const QByteArray& caPem,
+bool OperatorCertificate::ChainsTo(const CertificateInfo& cert, const QByteArray& caPem,
                                    const QDateTime& now) {
     if (!cert.IsValid())
         return false;
@@ -180,7 +180,7 @@ OperatorCertificate::Key::~Key() {
 OperatorCertificate::Key OperatorCertificate::ReadPrivateKey(const QByteArray& pem,
                                                              const QByteArray& passphrase) {
     Key out;
-    if (pem.isEmpty() || pem.size() > Tx509Info::kMaxFileBytes)
+    if (pem.isEmpty() || pem.size() > CertificateInfo::kMaxFileBytes)
         return out;
     BioPtr bio = MemoryBio(pem);
     Passphrase p{&passphrase};
@@ -192,7 +192,7 @@ OperatorCertificate::Key OperatorCertificate::ReadPrivateKey(const QByteArray& p
     return out;
 }
 
-bool OperatorCertificate::ProvesPossession(const Tx509Info& cert, EVP_PKEY* key) {
+bool OperatorCertificate::ProvesPossession(const CertificateInfo& cert, EVP_PKEY* key) {
     if (!cert.IsValid() || !key)
         return false;
     unsigned char challenge[32];

@@ -1,5 +1,5 @@
 #pragma once
-#include "accounts/core/Tx509Info.h"
+#include "accounts/core/CertificateInfo.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,7 +22,7 @@ public:
     static QString CaKeyPath(const QString& appPath);         // \etc\operators-ca.key
 
     // True when `cert` chains to the CA certificate in `caPem` and is valid at `now`.
-    static bool ChainsTo(const Tx509Info& cert, const QByteArray& caPem,
+    static bool ChainsTo(const CertificateInfo& cert, const QByteArray& caPem,
                          const QDateTime& now = QDateTime::currentDateTimeUtc());
 
     // Reads a PEM private key (a key file, or a PEM holding certificate and key). A protected
@@ -38,7 +38,7 @@ public:
     static Key ReadPrivateKey(const QByteArray& pem, const QByteArray& passphrase = {});
 
     // Signs a fresh random challenge with `key` and verifies it with the certificate's key.
-    static bool ProvesPossession(const Tx509Info& cert, EVP_PKEY* key);
+    static bool ProvesPossession(const CertificateInfo& cert, EVP_PKEY* key);
 };
 
 // Makes the operators' CA and the certificates it issues (account tool and tests).

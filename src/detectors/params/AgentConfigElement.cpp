@@ -6,7 +6,7 @@
 
 namespace lk {
 
-void _TxAgentConfigElement::Put(char* field, qsizetype room, QByteArrayView text) {
+void AgentConfigElement::Put(char* field, qsizetype room, QByteArrayView text) {
     // Text stops at its first NUL, as the field would read it back.
     const qsizetype nul = text.indexOf('\0');
     if (nul >= 0)

@@ -8,7 +8,7 @@ namespace lk {
 // One parameter of a detector's parameter text, as fixed-size fields of 8-bit (GBK) text.
 // Every setter cuts its text to the field's room (one byte is kept for the terminating NUL)
 // without splitting a double-byte character.
-struct _TxAgentConfigElement {
+struct AgentConfigElement {
     static constexpr qsizetype kNameBytes = 128;
     static constexpr qsizetype kLabelBytes = 256;
     static constexpr qsizetype kValueBytes = 128;

@@ -4,7 +4,7 @@
 #include "public/Base64.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
 
 #include <algorithm>
@@ -89,10 +89,10 @@ qint32 AgentNumber(QStringView text) {
 }
 
 AgentLoadResult LoadAgentParameters(QByteArrayView text,
-                                    std::vector<_TxAgentConfigElement>& elements,
+                                    std::vector<AgentConfigElement>& elements,
                                     AgentFields& fields) {
-    TxXML xml([&](const QString& tag, const XmlAttributes& atts) {
-        _TxAgentConfigElement e;
+    XmlReader xml([&](const QString& tag, const XmlAttributes& atts) {
+        AgentConfigElement e;
         e.SetName(ToGbk(tag));
         e.SetLabel(Base64Decode(AttributeText(atts, u"name", {}).toLatin1()));
         if (e.label[0] == '\0')
@@ -129,7 +129,7 @@ AgentLoadResult LoadAgentParameters(QByteArrayView text,
     xml.SetEncoding("GBK");
     AgentLoadResult result;
     try {
-        if (xml.ParseBuffer(text, false) != TxXML::Status::Ok) {
+        if (xml.ParseBuffer(text, false) != XmlReader::Status::Ok) {
             result.kind = AgentLoadResult::SyntaxError;
             result.message = QStringLiteral("%1: %2:%3\n")
                                  .arg(QStringLiteral("规则文件错误"))
@@ -144,9 +144,9 @@ AgentLoadResult LoadAgentParameters(QByteArrayView text,
     return result;
 }
 
-QByteArray WriteAgentParameters(const std::vector<_TxAgentConfigElement>& elements) {
+QByteArray WriteAgentParameters(const std::vector<AgentConfigElement>& elements) {
     QByteArray out = "<CLASS>\n";
-    for (const _TxAgentConfigElement& e : elements) {
+    for (const AgentConfigElement& e : elements) {
         out += '<';
         out += e.name;
         out += " name=\"";
@@ -182,8 +182,8 @@ std::optional<AgentFieldFailure> ValidateAgentFields(const AgentFields& f) {
     return std::nullopt;
 }
 
-void WriteBackAgentFields(const AgentFields& f, std::vector<_TxAgentConfigElement>& elements) {
-    for (_TxAgentConfigElement& e : elements) {
+void WriteBackAgentFields(const AgentFields& f, std::vector<AgentConfigElement>& elements) {
+    for (AgentConfigElement& e : elements) {
         const QString tag = FromGbk(e.Name());
         for (const KnownElement& k : kAddressElements)
             if (SameText(tag, k.name))

@@ -48,17 +48,17 @@ inline constexpr qsizetype kAgentTextMaxBytes = 8071;
 // Reads a parameter text (8-bit, no declaration) into `elements` (appended in document order)
 // and the dialog's values. What was read before a failure stays.
 AgentLoadResult LoadAgentParameters(QByteArrayView text,
-                                    std::vector<_TxAgentConfigElement>& elements,
+                                    std::vector<AgentConfigElement>& elements,
                                     AgentFields& fields);
 
 // The parameter text of `elements`, in the one form the detectors read.
-QByteArray WriteAgentParameters(const std::vector<_TxAgentConfigElement>& elements);
+QByteArray WriteAgentParameters(const std::vector<AgentConfigElement>& elements);
 
 // The first value the detector would not accept, in the order the operator is told.
 std::optional<AgentFieldFailure> ValidateAgentFields(const AgentFields& fields);
 
 // Puts the dialog's values into the parameters that were received; adds none.
-void WriteBackAgentFields(const AgentFields& fields, std::vector<_TxAgentConfigElement>& elements);
+void WriteBackAgentFields(const AgentFields& fields, std::vector<AgentConfigElement>& elements);
 
 // The text an address field shows for a value that is not a dotted IPv4 address.
 QString AddressErrorText(const QString& value);

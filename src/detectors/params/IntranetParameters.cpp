@@ -3,7 +3,7 @@
 #include "messaging/Addresses.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
 
 #include <QStringList>
@@ -89,11 +89,11 @@ bool IsShownTime(const QString& text) {
 } // namespace
 
 bool LoadIntranetParameters(QByteArrayView text, IntranetParameters& into) {
-    TxXML xml(
+    XmlReader xml(
         [&into](const QString& name, const XmlAttributes& atts) { ReadElement(name, atts, into); });
     // The detector writes 8-bit text without a declaration.
     xml.SetEncoding("GBK");
-    return xml.ParseBuffer(text, false) == TxXML::Status::Ok;
+    return xml.ParseBuffer(text, false) == XmlReader::Status::Ok;
 }
 
 QByteArray WriteIntranetParameters(const IntranetParameters& p) {

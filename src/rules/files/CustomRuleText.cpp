@@ -115,9 +115,9 @@ bool RuleIdsFree(const RuleMap& map, quint32 first, int count, const RuleIdRange
     return it == map.end() || it->first > first + quint32(count - 1);
 }
 
-tagRuleContent MakeAddedRule(const AddedRuleKind& kind, quint32 id, QByteArray text,
+RuleEntry MakeAddedRule(const AddedRuleKind& kind, quint32 id, QByteArray text,
                              QByteArray msg) {
-    tagRuleContent rule;
+    RuleEntry rule;
     rule.id = id;
     rule.group = kAddedRuleGroup;
     rule.action = kind.action;

@@ -5,7 +5,7 @@
 #include "public/GbkText.h"
 #include "public/XmlEscape.h"
 #include "rules/files/RuleFileText.h"
-#include "rules/files/TxOnline.h"
+#include "rules/files/TemplateFile.h"
 
 #include <QSaveFile>
 
@@ -98,7 +98,7 @@ void WriteDetectorRuleFileFromTemplate(const QString& templatePath, const QStrin
     if (!out.open(QIODevice::WriteOnly))
         throw RuleException(OpenFileErrorText());
 
-    TxOnline online;
+    TemplateFile online;
     RuleFileHeader header;
     RuleCommentMap rules;
     online.ReadRuleHeader(templatePath, header);

@@ -26,7 +26,7 @@ void WriteDetectorRuleFile(const QString& path, const QByteArray& rulever,
                            const QByteArray& modelname, const RuleMap& map,
                            const DetectorRuleFileOptions& options = {});
 
-// The detector rule file of a template read by TxOnline (header and rules), empty texts
+// The detector rule file of a template read by TemplateFile (header and rules), empty texts
 // written empty. A template that cannot be parsed gives a file without rules. Raises
 // RuleException "打开文件错误" when the output cannot be written.
 void WriteDetectorRuleFileFromTemplate(const QString& templatePath, const QString& outPath,

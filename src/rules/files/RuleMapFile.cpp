@@ -2,7 +2,7 @@
 
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
 #include "rules/files/RuleFileText.h"
 
@@ -45,7 +45,7 @@ private:
     }
 
     void AddRule(const XmlAttributes& attributes) {
-        tagRuleContent rule;
+        RuleEntry rule;
         for (const XmlAttribute& a : attributes) {
             if (SameText(a.name, u"id"))
                 rule.id = LeadingUInt32(a.value);
@@ -82,8 +82,8 @@ bool LoadRuleMap(const QString& path, RuleHeaderTexts& header, RuleMap& map,
     header = RuleHeaderTexts();
     map.clear();
     RuleMapReader reader(header, map, progress);
-    TxXML xml([&reader](const QString& n, const XmlAttributes& a) { reader.OnElement(n, a); });
-    return xml.ParseFile(path) == TxXML::Status::Ok;
+    XmlReader xml([&reader](const QString& n, const XmlAttributes& a) { reader.OnElement(n, a); });
+    return xml.ParseFile(path) == XmlReader::Status::Ok;
 }
 
 QByteArray SavedTemplateBytes(const RuleHeaderTexts& header, const RuleMap& map) {

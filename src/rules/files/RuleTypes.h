@@ -10,7 +10,7 @@ namespace lk {
 
 // One rule of a library as the editor, the custom-rule dialog and the upgrade hold it. Texts
 // are 8-bit (GBK) bytes; the signature text is opaque to the console.
-struct tagRuleContent {
+struct RuleEntry {
     quint32 id = 0;
     quint32 group = 0;
     quint32 action = 0;
@@ -19,8 +19,8 @@ struct tagRuleContent {
     bool active = false;
 };
 
-// One rule as the template reader of TxOnline holds it: numbers as read, texts wide.
-struct tagRuleFileComment {
+// One rule as the template reader of TemplateFile holds it: numbers as read, texts wide.
+struct RuleComment {
     quint32 id = 0;
     qint32 action = 0;
     qint32 group = 0;
@@ -30,10 +30,10 @@ struct tagRuleFileComment {
 };
 
 // Rules by id, iterated in ascending id order (the order every writer uses).
-using RuleMap = std::map<quint32, tagRuleContent>;
-using RuleCommentMap = std::map<quint32, tagRuleFileComment>;
+using RuleMap = std::map<quint32, RuleEntry>;
+using RuleCommentMap = std::map<quint32, RuleComment>;
 
-// The three header values of a library as TxOnline keeps them: each holds at most the number
+// The three header values of a library as TemplateFile keeps them: each holds at most the number
 // of characters below (the reader cuts longer values).
 struct RuleFileHeader {
     static constexpr qsizetype kRuleVerChars = 31;

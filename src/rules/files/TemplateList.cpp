@@ -4,10 +4,10 @@
 #include "public/ConsoleDateTime.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/TxXML.h"
+#include "public/XmlReader.h"
 #include "rules/files/RuleFileText.h"
 #include "rules/files/RuleTypes.h"
-#include "rules/files/TxOnline.h"
+#include "rules/files/TemplateFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +22,9 @@ constexpr qsizetype kModelNameBytes = 128;
 // True when the reader of the list file takes `name` whole as an element name.
 bool IsElementName(const QString& name) {
     QString read;
-    TxXML xml([&read](const QString& element, const XmlAttributes&) { read = element; });
+    XmlReader xml([&read](const QString& element, const XmlAttributes&) { read = element; });
     const QString document = QLatin1Char('<') + name + QStringLiteral("/>");
-    return xml.ParseBuffer(rulefile::Utf16FileBytes(document)) == TxXML::Status::Ok && read == name;
+    return xml.ParseBuffer(rulefile::Utf16FileBytes(document)) == XmlReader::Status::Ok && read == name;
 }
 
 bool SafeFileName(const QString& name) {
@@ -57,7 +57,7 @@ std::optional<QString> TemplateFilePath(const QString& appPath, const QString& n
 
 QList<TemplateEntry> ReadTemplateList(const QString& path) {
     QList<TemplateEntry> entries;
-    TxXML xml([&entries](const QString& name, const XmlAttributes& attributes) {
+    XmlReader xml([&entries](const QString& name, const XmlAttributes& attributes) {
         if (SameText(name, u"root") || !SafeFileName(name))
             return;
         const int sysuse = attributes.isEmpty() ? 0 : LeadingInt32(attributes.first().value);
@@ -105,7 +105,7 @@ bool IsTemplateFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(TxOnline::kHeaderBytes);
+    const QByteArray head = file.read(TemplateFile::kHeaderBytes);
     const QString marker = QStringLiteral("modelname value=");
     const QByteArray needle = rulefile::Utf16FileBytes(marker).mid(2);
     return head.contains(needle);
@@ -114,7 +114,7 @@ bool IsTemplateFile(const QString& path) {
 QString TemplateModelName(const QString& path) {
     QString name;
     bool found = false;
-    TxXML xml([&](const QString& element, const XmlAttributes& attributes) {
+    XmlReader xml([&](const QString& element, const XmlAttributes& attributes) {
         if (found || !SameText(element, u"modelname") || attributes.isEmpty())
             return;
         found = true;
@@ -131,7 +131,7 @@ bool CreateTemplate(const QString& appPath, const QString& name, const QDateTime
         return false;
     if (!target)
         throw RuleException(OpenFileErrorText());
-    TxOnline online;
+    TemplateFile online;
     RuleFileHeader header;
     RuleCommentMap rules;
     online.ReadRuleHeader(source, header);

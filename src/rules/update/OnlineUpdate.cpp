@@ -2,8 +2,8 @@
 
 #include "platform/AppFile.h"
 #include "platform/Launcher.h"
-#include "rules/files/TxOnline.h"
-#include "rules/update/TFrmRuleInfo.h"
+#include "rules/files/TemplateFile.h"
+#include "rules/update/RuleLibraryInfoDialog.h"
 
 namespace lk {
 
@@ -17,7 +17,7 @@ bool OnlineUpdate::Start(const QString& appPath) {
 
 std::optional<RuleFileHeader> OnlineUpdate::ReadLibraryInfo(const QString& appPath) {
     RuleFileHeader header;
-    TxOnline reader;
+    TemplateFile reader;
     if (!reader.ReadRuleHeader(AppFile(appPath, QString::fromLatin1(kSystemTemplate)), header))
         return std::nullopt;
     return header;
@@ -27,7 +27,7 @@ bool ShowRuleLibraryInfo(QWidget* parent, const QString& appPath) {
     const auto header = OnlineUpdate::ReadLibraryInfo(appPath);
     if (!header)
         return false;
-    TFrmRuleInfo dialog(header->rulever, header->lastupdate, parent);
+    RuleLibraryInfoDialog dialog(header->rulever, header->lastupdate, parent);
     dialog.exec();
     return true;
 }

@@ -26,7 +26,7 @@ std::optional<RuleFileHeader> ReadLibraryInfo(const QString& appPath);
 } // namespace OnlineUpdate
 
 // "信息": the version and the last update of the console's rule library.
-class TFrmRuleInfo;
+class RuleLibraryInfoDialog;
 // Opens the information dialog modally; false (nothing shown) when the template is missing.
 bool ShowRuleLibraryInfo(QWidget* parent, const QString& appPath);
 

@@ -2,9 +2,9 @@
 
 #include "platform/AppFile.h"
 #include "platform/TaskScheduler.h"
-#include "rules/TFrmTemplate.h"
+#include "rules/TemplateDialog.h"
 #include "rules/update/OnlineUpdate.h"
-#include "rules/update/TFrmSechild.h"
+#include "rules/update/ScheduledUpdateDialog.h"
 
 namespace lk {
 
@@ -24,7 +24,7 @@ void RuleCommands::Run(const QString& name) {
     } else if (name == u"ActAutoUpdate") {
         // Jobs go into the user's crontab; their details stay in the installation.
         CrontabScheduler scheduler(AppFile(appPath_, u"\\etc\\schedule"));
-        TFrmSechild dialog(scheduler, appPath_, {}, parent);
+        ScheduledUpdateDialog dialog(scheduler, appPath_, {}, parent);
         dialog.exec();
     } else {
         ForwardingCommands::Run(name);

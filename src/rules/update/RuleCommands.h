@@ -1,5 +1,5 @@
 #pragma once
-#include "rules/TFrmRuleEdit.h"
+#include "rules/RuleEditorWindow.h"
 #include "shell/ForwardingCommands.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "rules/upgrade/FileTransfer.h"
 
 #include "messaging/MessageTypes.h"
-#include "messaging/TxDetectorLink.h"
-#include "messaging/TxTOIException.h"
+#include "messaging/DetectorLink.h"
+#include "messaging/ConsoleErrors.h"
 #include "platform/WindowMessage.h"
 #include "rules/upgrade/TransferSignals.h"
 
@@ -20,9 +20,9 @@ constexpr int kWakeMs = 20;
 TransferOutcome FileTransfer::TransferFile(quint32 target, const QString& localPath,
                                            const QString& targetDir,
                                            const std::function<void(const QString&)>& addLine) {
-    TxDetectorLink* link = link_ ? link_() : nullptr;
+    DetectorLink* link = link_ ? link_() : nullptr;
     if (!link)
-        throw TxConException(QStringLiteral("TOI连接断开"));
+        throw ConnectionError(QStringLiteral("TOI连接断开"));
     QElapsedTimer clock;
     clock.start();
     auto state = std::make_shared<TransferSignals>();
@@ -34,7 +34,7 @@ TransferOutcome FileTransfer::TransferFile(quint32 target, const QString& localP
         ~Reset() { t.state_.reset(); }
     } reset{*this};
 
-    TThreadFileTranslate worker(*link, state);
+    FileTransferWorker worker(*link, state);
     worker.targetAddress = target;
     worker.localPath = localPath;
     worker.targetDir = targetDir;
@@ -62,7 +62,7 @@ TransferOutcome FileTransfer::TransferFile(quint32 target, const QString& localP
             state->RequestStop();
             worker.wait();
             QCoreApplication::sendPostedEvents(link, QEvent::MetaCall);
-            throw TxConException(QStringLiteral("传输超时"));
+            throw ConnectionError(QStringLiteral("传输超时"));
         }
         state->linkUp = link->IsConnected();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -82,7 +82,7 @@ TransferOutcome FileTransfer::TransferFile(quint32 target, const QString& localP
 
 void FileTransfer::Announce(quint32 target, const QByteArray& body) {
     // A late announcement of a worker that has finished is not sent.
-    TxDetectorLink* link = link_ ? link_() : nullptr;
+    DetectorLink* link = link_ ? link_() : nullptr;
     if (!link || !state_)
         return;
     link->SetPendingKind(PendingRequest::FileAnnounce);

@@ -1,5 +1,5 @@
 #pragma once
-#include "rules/upgrade/TThreadFileTranslate.h"
+#include "rules/upgrade/FileTransferWorker.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,7 +9,7 @@
 namespace lk {
 
 class TransferSignals;
-class TxDetectorLink;
+class DetectorLink;
 
 // The main thread's side of uploading one file to a detector: starts the worker, sends the
 // announcements it hands over, passes the detector's acknowledgements on and waits, with
@@ -19,10 +19,10 @@ public:
     static constexpr int kLimitMs = 60000;
     static constexpr int kFinishedInfoRequests = 8;
 
-    explicit FileTransfer(std::function<TxDetectorLink*()> link) : link_(std::move(link)) {}
+    explicit FileTransfer(std::function<DetectorLink*()> link) : link_(std::move(link)) {}
 
     // Uploads `localPath` into `targetDir` of the detector at `target` (host number). Raises
-    // TxConException "传输超时" when the worker has not finished within the limit (it is
+    // ConnectionError "传输超时" when the worker has not finished within the limit (it is
     // stopped first). `addLine` writes a line into the waiting box when one is open.
     TransferOutcome TransferFile(quint32 target, const QString& localPath, const QString& targetDir,
                                  const std::function<void(const QString&)>& addLine = {});
@@ -38,10 +38,10 @@ public:
     // Where the worker's announcements go; by default window message 1154 to `mainObject`.
     QObject* mainObject = nullptr;
     int limitMs = kLimitMs;
-    int roundMs = TThreadFileTranslate::kRoundMs;
+    int roundMs = FileTransferWorker::kRoundMs;
 
 private:
-    std::function<TxDetectorLink*()> link_;
+    std::function<DetectorLink*()> link_;
     std::shared_ptr<TransferSignals> state_;
     QByteArray announcement_;
 };

@@ -3,14 +3,14 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
-#include "detectors/TFrmInfomation.h"
+#include "detectors/WaitingBox.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/TxTOIException.h"
+#include "messaging/ConsoleErrors.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBox.h"
 #include "public/GbkText.h"
-#include "rules/TFrmTemplate.h"
+#include "rules/TemplateDialog.h"
 #include "rules/files/RuleTypes.h"
 #include "rules/upgrade/RuleFileCheck.h"
 #include "rules/upgrade/UpgradeFiles.h"
@@ -57,7 +57,7 @@ private:
 } // namespace
 
 RuleUpgrade::RuleUpgrade(DetectorCommands& commands, DetectorConsole& console,
-                         std::function<TxDetectorLink*()> link,
+                         std::function<DetectorLink*()> link,
                          std::function<DetectorTable*()> table)
     : commands_(commands), console_(console), table_(std::move(table)), transfer_(std::move(link)) {
     chooseTemplate = [](QWidget* parent, const QString& appPath, const QString& address) {
@@ -80,7 +80,7 @@ void RuleUpgrade::Pause(int units) {
 }
 
 void RuleUpgrade::AddBoxLine(const QString& text, int icon) {
-    if (TFrmInfomation* box = commands_.OpenBox())
+    if (WaitingBox* box = commands_.OpenBox())
         box->AddLine(text, icon);
 }
 
@@ -112,7 +112,7 @@ void RuleUpgrade::UpgradeDetectorRules(const DetectorKey& key, bool byOperator) 
     if (byOperator) {
         if (!chooseTemplate || !chooseTemplate(console_.DialogParent(), appPath, address))
             return;
-        TFrmInfomation* box = commands_.WaitingBox();
+        WaitingBox* box = commands_.ShowWaitingBox();
         box->SetButtonEnabled(true);
         box->SetButtonCaption(MessageCatalog::Message(27)); // "停止"
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -137,7 +137,7 @@ void RuleUpgrade::UpgradeDetectorRules(const DetectorKey& key, bool byOperator) 
         return; // other platforms: generated and checked only
     try {
         UploadAndInstall(key, byOperator, localFile);
-    } catch (const TxException& e) {
+    } catch (const ConsoleError& e) {
         if (byOperator)
             AddBoxLine(QStringLiteral("规则上载错误:") + e.Text(), kErrorIcon);
         DebugLog::Write(address + QStringLiteral(" 规则上载错误:") + e.Text());
@@ -163,13 +163,13 @@ void RuleUpgrade::UploadAndInstall(const DetectorKey& key, bool byOperator,
         transfer_.TransferFile(NetToHost(key.ip), localFile, platform.targetDir, addLine);
     // A file that did not arrive whole is neither installed nor reported as upgraded.
     if (!outcome.completed)
-        throw TxConException(outcome.text);
+        throw ConnectionError(outcome.text);
 
     if (byOperator) {
         Pause(1);
         RunDetectorCommand(key, platform.installCommand);
         Pause(1);
-        if (TFrmInfomation* box = commands_.OpenBox()) {
+        if (WaitingBox* box = commands_.OpenBox()) {
             box->AddLine(MessageCatalog::Message(kUpgraded), kInfoIcon);
             box->SetButtonCaption(QStringLiteral("完成"));
             Pause(2);

@@ -12,7 +12,7 @@ namespace lk {
 class DetectorCommands;
 class DetectorConsole;
 class DetectorTable;
-class TxDetectorLink;
+class DetectorLink;
 
 // The rule upgrade of one network detector and its roll-back: the file is chosen by the
 // operator (the template dialog writes rule.temp) or generated from the system template
@@ -28,7 +28,7 @@ public:
                                               const QString& detectorAddress)>;
 
     RuleUpgrade(DetectorCommands& commands, DetectorConsole& console,
-                std::function<TxDetectorLink*()> link, std::function<DetectorTable*()> table);
+                std::function<DetectorLink*()> link, std::function<DetectorTable*()> table);
 
     // Raises RuleException "打开文件错误" when the generated file is not well formed.
     void UpgradeDetectorRules(const DetectorKey& key, bool byOperator);

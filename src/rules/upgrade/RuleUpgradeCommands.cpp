@@ -2,7 +2,7 @@
 
 #include "detectors/DetectorConsole.h"
 #include "messaging/MessageCatalog.h"
-#include "messaging/TxTOIException.h"
+#include "messaging/ConsoleErrors.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
 #include "rules/files/RuleTypes.h"
@@ -18,7 +18,7 @@ void ShowFailure(const QString& text) {
 
 RuleUpgradeCommands::RuleUpgradeCommands(std::shared_ptr<CommandCenter> inner,
                                          DetectorCommands& commands, DetectorConsole& console,
-                                         std::function<TxDetectorLink*()> link,
+                                         std::function<DetectorLink*()> link,
                                          std::function<DetectorTable*()> table)
     : ForwardingCommands(std::move(inner)), console_(console),
       upgrade_(commands, console, std::move(link), std::move(table)) {}
@@ -31,7 +31,7 @@ void RuleUpgradeCommands::OnWindowMessage(const WindowMessage& m) {
             upgrade_.UpgradeDetectorRules(FromMessageKey(m.Key()), m.Second() != 0);
         } catch (const RuleException& e) {
             ShowFailure(e.Text());
-        } catch (const TxException& e) {
+        } catch (const ConsoleError& e) {
             ShowFailure(e.Text());
         }
         break;

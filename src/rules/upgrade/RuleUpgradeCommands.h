@@ -10,7 +10,7 @@ namespace lk {
 class RuleUpgradeCommands : public ForwardingCommands {
 public:
     RuleUpgradeCommands(std::shared_ptr<CommandCenter> inner, DetectorCommands& commands,
-                        DetectorConsole& console, std::function<TxDetectorLink*()> link,
+                        DetectorConsole& console, std::function<DetectorLink*()> link,
                         std::function<DetectorTable*()> table);
 
     void OnWindowMessage(const WindowMessage& message) override;

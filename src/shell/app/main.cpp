@@ -1,19 +1,19 @@
 // The console's entry point: start-up in its fixed order, then the main window's event loop.
-#include "accounts/TxAuditAPI.h"
+#include "accounts/OperatorAccounts.h"
 #include "alerts/AddressBook.h"
 #include "alerts/AlertDetails.h"
 #include "alerts/AlertParts.h"
 #include "alerts/CustomWinCommands.h"
 #include "alerts/EventFilter.h"
 #include "alerts/NameCache.h"
-#include "alerts/TFrmAlertMsg.h"
-#include "alerts/TFrmEdition.h"
+#include "alerts/AlertWindow.h"
+#include "alerts/AddressBookEditor.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
 #include "logging/SessionLogCommands.h"
 #include "logging/SessionLogParts.h"
 #include "logging/StartupLogStore.h"
-#include "logging/TThreadAppStart.h"
+#include "logging/StartupLogReader.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/AppPath.h"
 #include "platform/HostNameLookup.h"
@@ -25,9 +25,9 @@
 #include "rules/upgrade/RuleUpgradeCommands.h"
 #include "shell/QtMessageBox.h"
 #include "shell/RightsService.h"
-#include "shell/TFrmAbout.h"
-#include "shell/TFrmStart.h"
-#include "shell/TMainForm.h"
+#include "shell/AboutDialog.h"
+#include "shell/SplashScreen.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -41,7 +41,7 @@ const char* const kTitle = "岚镜中央控制台";
 
 struct Options {
     QString appPath;
-    quint16 toiPort = lk::TxDetectorLink::kMessageServicePort;
+    quint16 toiPort = lk::DetectorLink::kMessageServicePort;
     QString loginUser;
     QString passwordFile;
 };
@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
     // 1. The date and time texts are the console's fixed formats (public/ConsoleDateTime).
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("larkspur-console"));
-    QApplication::setApplicationVersion(QString::fromLatin1(lk::TFrmAbout::kVersion));
+    QApplication::setApplicationVersion(QString::fromLatin1(lk::AboutDialog::kVersion));
     QApplication::setOrganizationName(QString::fromLatin1(lk::MessageCatalog::kMakerEnglish));
     lk::MessageBox::Install(std::make_unique<lk::QtMessageBox>());
     const Options options = ParseCommandLine(app);
@@ -121,7 +121,7 @@ int main(int argc, char* argv[]) {
     // 5. The operator accounts and the login: the dialog, or --login-user/--password-file
     // through the same steps (a failure ends with 255 and the dialog's text on stderr).
     const QString startRight = QStringLiteral("启动控制台");
-    auto rights = std::make_shared<lk::TxAuditAPI>(appPath.Dir());
+    auto rights = std::make_shared<lk::OperatorAccounts>(appPath.Dir());
     rights->Load();
     rights->SetLogHook([systemLog](const lk::LoginRecord& record) {
         lk::SysLogEntry entry;
@@ -139,7 +139,7 @@ int main(int argc, char* argv[]) {
     }
 
     // 6. The splash picture.
-    QPointer<lk::TFrmStart> splash = new lk::TFrmStart;
+    QPointer<lk::SplashScreen> splash = new lk::SplashScreen;
     splash->show();
 
     // 7. The title.
@@ -147,7 +147,7 @@ int main(int argc, char* argv[]) {
 
     // A plain kill still saves the console's state: the close steps run without questions.
     // A kill during start-up ends the process once the main window exists.
-    lk::TMainForm* mainForm = nullptr;
+    lk::MainWindow* mainForm = nullptr;
     lk::SysLogStartup startupReader; // the readers that fill the system log view
     bool terminated = false;
     lk::TerminationSignals termination;
@@ -174,7 +174,7 @@ int main(int argc, char* argv[]) {
         // names, address book.
         auto eventFilters = std::make_shared<lk::EventFilterList>();
         auto nameCache = std::make_shared<lk::NameCache>();
-        auto addressBook = std::make_shared<lk::TxMAPInfo>();
+        auto addressBook = std::make_shared<lk::AddressBook>();
         seams.parts =
             std::make_shared<lk::AlertParts>(appPath.Dir(), eventFilters, nameCache, addressBook);
         // The custom view's condition lives in the main window's settings.
@@ -183,7 +183,7 @@ int main(int argc, char* argv[]) {
         };
         seams.makeAlertPane = [eventFilters, nameCache, addressBook, consoleSettings,
                                dir = appPath.Dir()] {
-            auto* pane = new lk::TFrmAlertMsg(lk::AlertWindowSeams{
+            auto* pane = new lk::AlertWindow(lk::AlertWindowSeams{
                 eventFilters,
                 lk::DetailsOpener(
                     dir,
@@ -195,10 +195,10 @@ int main(int argc, char* argv[]) {
         // The system log database and the session log writer.
         seams.openLogStore = [systemLog](const QString& dir) { return systemLog->OpenStore(dir); };
         seams.startupWorker = [&startupReader, &mainForm, systemLog] {
-            const std::shared_ptr<lk::TxSysLog> writer = systemLog->Current();
+            const std::shared_ptr<lk::SystemLogDatabase> writer = systemLog->Current();
             if (!writer || !writer->Target() || !mainForm)
                 return;
-            const QPointer<lk::TMainForm> form = mainForm;
+            const QPointer<lk::MainWindow> form = mainForm;
             startupReader.Start(
                 *writer->Target(), form,
                 [form](const lk::SysLogRow& row) {
@@ -222,13 +222,13 @@ int main(int argc, char* argv[]) {
         seams.commands = ruleCommands;
         seams.commands = std::make_shared<lk::RuleUpgradeCommands>(
             seams.commands, detectors->Commands(), detectors->Console(),
-            [&mainForm]() -> lk::TxDetectorLink* { return mainForm ? &mainForm->Link() : nullptr; },
+            [&mainForm]() -> lk::DetectorLink* { return mainForm ? &mainForm->Link() : nullptr; },
             [d = detectors.get()] { return d->Table(); });
         seams.commands =
             std::make_shared<lk::CustomWinCommands>(seams.commands, consoleSettings, [&mainForm] {
                 return static_cast<QWidget*>(mainForm);
             });
-        lk::TMainForm form(appPath.Dir(), std::move(seams));
+        lk::MainWindow form(appPath.Dir(), std::move(seams));
         detectors->Attach(form);
         mainForm = &form;
         if (terminated) {
@@ -237,9 +237,9 @@ int main(int argc, char* argv[]) {
         }
         form.SetServicePort(options.toiPort);
         QObject::connect(&instance, &lk::SingleInstance::raiseRequested, &form,
-                         &lk::TMainForm::RaiseWindow);
+                         &lk::MainWindow::RaiseWindow);
         QObject::connect(&instance, &lk::SingleInstance::copyDataReceived, &form,
-                         &lk::TMainForm::OnCopyData);
+                         &lk::MainWindow::OnCopyData);
         // Fill the screen even where no window manager maximises (a bare X server).
         if (QScreen* screen = QGuiApplication::primaryScreen())
             form.setGeometry(screen->availableGeometry());

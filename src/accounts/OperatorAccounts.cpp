@@ -1,0 +1,121 @@
+#include "accounts/OperatorAccounts.h"
+
+#include "accounts/LoginDialog.h"
+#include "accounts/core/AuditValues.h"
+#include "messaging/MessageCatalog.h"
+#include "platform/AppFile.h"
+#include "platform/MessageBox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+
+namespace lk {
+
+namespace {
+
+const QString kInfoCaption = QString::fromUtf8(MessageCatalog::kInfoCaption);
+
+} // namespace
+
+OperatorAccounts::OperatorAccounts(QString appPath, Terminate terminate)
+    : appPath_(std::move(appPath)), terminate_(std::move(terminate)) {
+    if (!terminate_)
+        terminate_ = [](int code) { std::exit(code); };
+}
+
+bool OperatorAccounts::Load() {
+    const std::optional<AuditKeys> keys = AuditKeys::Load(appPath_);
+    bool ok = keys.has_value();
+    if (ok) {
+        keys_ = *keys;
+        try {
+            accounts_.LoadFile(AppFile(appPath_, u"\\etc\\audit.xml"));
+        } catch (const XmlError&) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        MessageBox::Current().Show(kInfoCaption, QStringLiteral("加载审计信息出错"),
+                                   MessageBox::Icon::Warning, MessageBox::Ok);
+        terminate_(-1);
+    }
+    return ok;
+}
+
+std::optional<AuditOptions> OperatorAccounts::ReadOptions(QString& error) {
+    try {
+        return accounts_.Options();
+    } catch (const AuditValueError& e) {
+        error = e.Text();
+        return std::nullopt;
+    }
+}
+
+bool OperatorAccounts::RequireLogin(const QString& right, ShowDialog show) {
+    if (!accounts_.CurrentUser().isEmpty())
+        return true;
+    QString error;
+    const std::optional<AuditOptions> options = ReadOptions(error);
+    if (!options) {
+        MessageBox::Current().Show(kInfoCaption, error, MessageBox::Icon::Warning, MessageBox::Ok);
+        terminate_(-1);
+        return false;
+    }
+    LoginFlow flow(accounts_, keys_, *options, right);
+    LoginDialog dialog(flow, appPath_, terminate_);
+    if (!show)
+        show = [](LoginDialog& d) { return d.exec() == QDialog::Accepted && d.Succeeded(); };
+    const bool ok = show(dialog) && dialog.Succeeded();
+    if (!ok) {
+        terminate_(-1);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> OperatorAccounts::ReadPasswordFile(const QString& path, QString& error) {
+    QFileInfo info(path);
+    if (!info.isFile()) {
+        error = QStringLiteral("password file not found");
+        return std::nullopt;
+    }
+    const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (info.permissions() & open) {
+        error = QStringLiteral("password file may be read by others; allow its owner only");
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("password file cannot be read");
+        return std::nullopt;
+    }
+    QByteArray line = file.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+std::optional<QString> OperatorAccounts::LoginWithPasswordFile(const QString& right, const QString& user,
+                                                         const QString& passwordFile) {
+    QString error;
+    const std::optional<QString> password = ReadPasswordFile(passwordFile, error);
+    if (!password)
+        return error;
+    const std::optional<AuditOptions> options = ReadOptions(error);
+    if (!options)
+        return error;
+    LoginFlow flow(accounts_, keys_, *options, right);
+    const LoginEffects e = flow.PasswordLogin(user, *password);
+    if (e.success)
+        return std::nullopt;
+    QStringList texts;
+    for (const LoginEffects::Box& box : e.boxes)
+        texts.append(box.text);
+    if (texts.isEmpty())
+        texts.append(QStringLiteral("登录失败"));
+    return texts.join(QLatin1Char('\n'));
+}
+
+} // namespace lk

@@ -1,0 +1,374 @@
+#include "alerts/AlertWindow.h"
+
+#include "alerts/EventFilter.h"
+#include "alerts/EventFilterActions.h"
+#include "alerts/AddressBookEditor.h"
+#include "alerts/EventFilterDialog.h"
+#include "messaging/Addresses.h"
+#include "platform/WindowMessage.h"
+#include "shell/MainActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace lk {
+
+namespace {
+constexpr int kReferenceRefreshMs = 60000;
+// While alerts stream in, the tree is painted at most this often.
+constexpr int kPaintIntervalMs = 100;
+constexpr int kHeaderHeight = 19;
+constexpr int kFilterCountPanel = 3;
+constexpr int kAlertCountPanel = 1;
+
+// The six ignore actions in the order of their kinds.
+constexpr const char* kIgnoreActions[] = {
+    "ActEventFilter", "ActFilteEventWithSrc", "ActFilteEventWithDst",
+    "ActFilteAllSrc", "ActFilteAllDst",       "ActFilteSrcWithDst",
+};
+
+// The least width of a column, from the text it typically holds.
+int MinimumWidth(int column, const QString& title, const QFontMetrics& metrics) {
+    const char* sample = column == 0        ? "扫描探测攻击 .."
+                         : title == u"时间" ? "2026-12-12 23:59:59 ."
+                         : title == u"事件" ? "事件名称事件名称事件名称"
+                         : title == u"源" || title == u"目的" ? "255.255.255.255 ."
+                         : title == u"探测器"                 ? "255.255.255.255"
+                                                              : "0";
+    return metrics.horizontalAdvance(QString::fromUtf8(sample)) + 12;
+}
+
+// The seams with an own empty name cache and address book where none was given.
+AlertWindowSeams WithLists(AlertWindowSeams seams) {
+    if (!seams.names)
+        seams.names = std::make_shared<NameCache>();
+    if (!seams.book)
+        seams.book = std::make_shared<AddressBook>();
+    return seams;
+}
+
+} // namespace
+
+AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
+    : QWidget(parent), seams_(WithLists(std::move(seams))), board_(seams_.filters, this),
+      ipDisplay_(seams_.names, seams_.book, seams_.lookup, this) {
+    setObjectName(QStringLiteral("FrmAlertMsg"));
+    setWindowTitle(QStringLiteral("日志信息"));
+
+    tree_ = new QTreeView(this);
+    tree_->setObjectName(QStringLiteral("tvTree"));
+    // A row that is cut while selected takes the selection with it: the selection never moves
+    // on to another alert by itself (an ignore action must hit the row the operator chose).
+    // Connected before the view so that the view sees no current row to move.
+    connect(&board_.Model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            &AlertWindow::DropSelectionIn);
+    tree_->setModel(&board_.Model());
+    tree_->setAutoScroll(false);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree_->setUniformRowHeights(true);
+    tree_->setExpandsOnDoubleClick(false);
+    tree_->setMouseTracking(false);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = tree_->header();
+    header->setFixedHeight(kHeaderHeight);
+    header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
+    tree_->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tree_);
+
+    AlertTreeModel& model = board_.Model();
+    connect(&model, &QAbstractItemModel::modelReset, this, &AlertWindow::OnModelReset);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &AlertWindow::OnRowsInserted);
+    paintTimer_ = new QTimer(this);
+    paintTimer_->setSingleShot(true);
+    paintTimer_->setInterval(kPaintIntervalMs);
+    connect(paintTimer_, &QTimer::timeout, this, [this] { tree_->setUpdatesEnabled(true); });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &AlertWindow::HoldPainting);
+    connect(header, &QHeaderView::sectionClicked, this, &AlertWindow::OnHeaderClicked);
+    connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        const AlertNode* node = board_.Model().NodeOf(index);
+        if (node && node->group)
+            tree_->setExpanded(index.siblingAtColumn(0),
+                               !tree_->isExpanded(index.siblingAtColumn(0)));
+        else
+            OpenDetails();
+    });
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (contextMenu_)
+            contextMenu_->popup(tree_->viewport()->mapToGlobal(at));
+    });
+
+    AlertBoard::Hooks& hooks = board_.GetHooks();
+    hooks.captionChanged = [this](const QString& caption) { setWindowTitle(caption); };
+    hooks.statusText = [this](const QString& text) { ShowStatus(kAlertCountPanel, text); };
+    hooks.beep = [] { QApplication::beep(); };
+    hooks.addressText = [this](const QString& dotted, AddressSide side) {
+        const std::optional<quint32> host = HostFromDotted(dotted);
+        return host ? ipDisplay_.DisplayAddress(HostToNet(*host), side) : dotted;
+    };
+    hooks.inAddressBook = [this](quint32 host) { return ipDisplay_.InAddressBook(host); };
+
+    clockTimer_ = new QTimer(this);
+    clockTimer_->setObjectName(QStringLiteral("clockTimer"));
+    clockTimer_->setInterval(kReferenceRefreshMs);
+    connect(clockTimer_, &QTimer::timeout, this,
+            [this] { board_.SetReferenceNow(QDateTime::currentDateTime()); });
+    clockTimer_->start();
+}
+
+AlertWindow::~AlertWindow() {
+    board_.GetHooks() = {};
+    tree_->setModel(nullptr);
+}
+
+int AlertWindow::Grouping() const {
+    return board_.Mode() == AlertMode::None ? 0 : board_.Mode();
+}
+
+void AlertWindow::SetLimits(int groupCount, int alertCount) {
+    board_.SetLimits(groupCount, alertCount);
+}
+
+const AlertNode* AlertWindow::SelectedNode() const {
+    const QModelIndexList rows = tree_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : board_.Model().NodeOf(rows.first());
+}
+
+bool AlertWindow::HasDetailRow() const {
+    const AlertNode* node = SelectedNode();
+    return node && node->texts.size() > 1;
+}
+
+QString AlertWindow::SelectedRowField(const QString& title) const {
+    return board_.RowField(SelectedNode(), title);
+}
+
+void AlertWindow::SetAddressDisplay(int mode) {
+    if (mode < int(IpDisplayMode::IpOnly) || mode > int(IpDisplayMode::AddressBook))
+        return;
+    addressDisplay_ = mode;
+    ipDisplay_.SetMode(IpDisplayMode(mode));
+}
+
+void AlertWindow::EditAddressBook() {
+    lk::EditAddressBook(*seams_.book, this);
+}
+
+bool AlertWindow::event(QEvent* event) {
+    if (const WindowMessage* message = WindowMessage::From(event)) {
+        if (const std::optional<AddressSide> side = IpDisplay::SideOf(message->Number())) {
+            ipDisplay_.ResolveReply(*side, message->Second(), message->Payload());
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void AlertWindow::ExpandAll() {
+    tree_->expandAll();
+}
+
+void AlertWindow::CollapseAll() {
+    tree_->collapseAll();
+}
+
+void AlertWindow::ShowStatus(int panel, const QString& text) {
+    if (!showStatus_)
+        return;
+    if (panel != kAlertCountPanel) {
+        showStatus_(panel, text);
+        return;
+    }
+    // The counters change with every alert; the panel shows the latest once per event turn.
+    pendingStatus_ = text;
+    if (statusQueued_)
+        return;
+    statusQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        statusQueued_ = false;
+        if (showStatus_)
+            showStatus_(kAlertCountPanel, pendingStatus_);
+    });
+}
+
+void AlertWindow::AttachFrame(const MainActions& actions,
+                               std::function<void(int, const QString&)> showStatus) {
+    showStatus_ = std::move(showStatus);
+    // The long hints of the address display commands.
+    static const std::pair<const char*, const char*> hints[] = {
+        {"ActUseIP", "只使用IP显示"},
+        {"ActGetMacName", "解析IP到机器名或域名的对应关系"},
+        {"ActOPXBook", "使用OPX平台地址簿替换掉相应IP显示"},
+        {"ActClearIP2MAC", "清空当前缓冲的IP和机器名(域名)的对应关系列表"},
+    };
+    for (const auto& [name, hint] : hints)
+        if (QAction* a = actions[name])
+            a->setStatusTip(QString::fromUtf8(hint));
+    BuildContextMenu(actions);
+    ShowFilterCount();
+}
+
+void AlertWindow::BuildContextMenu(const MainActions& actions) {
+    delete contextMenu_;
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName(QStringLiteral("contextMenu"));
+    auto add = [&actions](QMenu* menu, const char* name) {
+        if (QAction* a = actions[name])
+            menu->addAction(a);
+    };
+    add(contextMenu_, "actDetailMsg");
+    contextMenu_->addSeparator();
+    QMenu* filters = contextMenu_->addMenu(QStringLiteral("事件过滤"));
+    filters->menuAction()->setStatusTip(QStringLiteral("该事件被忽略后控制台将不再显示"));
+    for (const char* name : kIgnoreActions)
+        add(filters, name);
+    add(contextMenu_, "ActEditEventFilter");
+    contextMenu_->addSeparator();
+    add(contextMenu_, "actLockFrm");
+    add(contextMenu_, "ActExpandAll");
+    add(contextMenu_, "ActCollapseAll");
+    contextMenu_->addSeparator();
+    QMenu* display = contextMenu_->addMenu(QStringLiteral("转换IP"));
+    display->menuAction()->setStatusTip(QStringLiteral("将源和目的IP地址转换为其它形式"));
+    add(display, "ActUseIP");
+    add(display, "ActGetMacName");
+    add(display, "ActOPXBook");
+    display->addSeparator();
+    add(display, "ActClearIP2MAC");
+    contextMenu_->addSeparator();
+    add(contextMenu_, "ActClearAllLog");
+}
+
+bool AlertWindow::RunCommand(const QString& name) {
+    for (int kind = 0; kind < int(std::size(kIgnoreActions)); ++kind) {
+        if (name == QLatin1String(kIgnoreActions[kind])) {
+            IgnoreSelected(IgnoreKind(kind));
+            return true;
+        }
+    }
+    if (name == u"ActEditEventFilter") {
+        EditEventFilters();
+        return true;
+    }
+    if (name == u"actDetailMsg") {
+        OpenDetails();
+        return true;
+    }
+    if (name == u"ActClearIP2MAC") {
+        ClearNameCache(*seams_.names);
+        return true;
+    }
+    if (name == u"AddressBookEdit") {
+        EditAddressBook();
+        return true;
+    }
+    return false;
+}
+
+void AlertWindow::IgnoreSelected(IgnoreKind kind) {
+    const quint32 id = SelectedRowField(QStringLiteral("id")).toUInt();
+    SelectedAlert row;
+    row.id = SelectedRowField(QStringLiteral("id"));
+    row.ruleId = SelectedRowField(QStringLiteral("ruleid"));
+    row.eventName = SelectedRowField(QStringLiteral("事件"));
+    row.stored = SelectedNode() && board_.HasStored(id) ? &board_.FindStored(id) : nullptr;
+    lk::IgnoreSelected(kind, row, *seams_.filters);
+    ShowFilterCount();
+}
+
+void AlertWindow::EditEventFilters() {
+    EventFilterDialog dialog(*seams_.filters, this);
+    dialog.exec();
+    ShowFilterCount();
+}
+
+void AlertWindow::ShowFilterCount() {
+    ShowStatus(kFilterCountPanel, FilterCountText(seams_.filters->Count()));
+}
+
+void AlertWindow::OpenDetails() {
+    if (seams_.openDetails && HasDetailRow())
+        seams_.openDetails(*this);
+}
+
+bool AlertWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            OpenDetails();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AlertWindow::OnModelReset() {
+    const AlertTreeModel& model = board_.Model();
+    for (int c = 0; c < model.columnCount(); ++c)
+        tree_->setColumnHidden(c, model.IsHidden(c));
+    tree_->expandAll();
+    // The first column and the event names take the width of their texts, every column at
+    // least a width that suits what it shows.
+    QHeaderView* header = tree_->header();
+    for (int c = 0; c < model.columnCount(); ++c) {
+        const QString& title = model.Titles()[c];
+        int width = MinimumWidth(c, title, fontMetrics());
+        if (c == 0 || title == u"事件") {
+            tree_->resizeColumnToContents(c);
+            width = std::max(width, header->sectionSize(c));
+        }
+        header->resizeSection(c, width);
+    }
+}
+
+void AlertWindow::DropSelectionIn(const QModelIndex& parent, int first, int last) {
+    QItemSelectionModel* selection = tree_->selectionModel();
+    if (!selection)
+        return;
+    for (QModelIndex i = selection->currentIndex(); i.isValid(); i = i.parent()) {
+        if (i.parent() == parent && i.row() >= first && i.row() <= last) {
+            selection->clear();
+            return;
+        }
+    }
+}
+
+void AlertWindow::HoldPainting() {
+    // The first change paints at once; changes that follow within the interval are painted
+    // together when it ends, so a stream of alerts costs a few paints a second.
+    if (paintTimer_->isActive())
+        tree_->setUpdatesEnabled(false);
+    else
+        paintTimer_->start();
+}
+
+void AlertWindow::OnRowsInserted(const QModelIndex& parent, int first, int last) {
+    HoldPainting();
+    // New group nodes open at once.
+    for (int r = first; r <= last; ++r) {
+        const QModelIndex index = board_.Model().index(r, 0, parent);
+        const AlertNode* node = board_.Model().NodeOf(index);
+        if (node && node->group)
+            tree_->expand(index);
+    }
+}
+
+void AlertWindow::OnHeaderClicked(int section) {
+    AlertTreeModel& model = board_.Model();
+    if (!model.Sortable())
+        return;
+    sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    model.sort(section, sortOrder_);
+}
+
+} // namespace lk

@@ -1,0 +1,305 @@
+#include "detectors/DetectorWindow.h"
+
+#include "detectors/DetectorConsole.h"
+#include "detectors/LoadBarDelegate.h"
+#include "messaging/Addresses.h"
+#include "messaging/MessageCatalog.h"
+#include "public/ConsoleDateTime.h"
+#include "public/GbkText.h"
+#include "shell/MainActions.h"
+
+#include <QAction>
+#include <QChartView>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace lk {
+
+namespace {
+
+struct PageEntry {
+    int chart; // DetectorCharts::Chart, or -1 for the table and the system log
+    const char* caption;
+};
+
+constexpr const char* kTrafficCaption = "网络流量";
+constexpr PageEntry kPageEntrys[DetectorWindow::kPages] = {
+    {-1, "探测器信息"},
+    {DetectorCharts::Cpu, "CPU信息"},
+    {DetectorCharts::Memory, "内存信息"},
+    {-1, "系统日志信息"},
+    {DetectorCharts::PPS, kTrafficCaption},
+    {DetectorCharts::Bytes, kTrafficCaption},
+    {DetectorCharts::TCP, kTrafficCaption},
+    {DetectorCharts::UDP, kTrafficCaption},
+    {DetectorCharts::ICMP, kTrafficCaption},
+    {DetectorCharts::ARP, kTrafficCaption},
+    {DetectorCharts::IGMP, kTrafficCaption},
+    {DetectorCharts::IPv6, kTrafficCaption},
+};
+
+// The popup menu: action names in order; "" a separator, "-" a hidden separator, and names
+// starting with "!" hidden items.
+constexpr const char* kPopupItems[] = {
+    "ActFlashAgentInfo",
+    "",
+    "ActStartAgent",
+    "ActStopAgent",
+    "ActRestartAgent",
+    "",
+    "ActAgcSet",
+    "ActRuleSet",
+    "ActComback",
+    "-",
+    "!RuleLibraryUpgrade",
+    "",
+    "ActAsynAgentLog",
+    "-",
+    "ActRestartSrv",
+    "ActStopSrv",
+    "",
+    "ActDeleteAgent",
+    "ActAddAgent",
+    "ActAgentUpdate",
+    "",
+    "ActTCPSession",
+    "",
+    "",
+    "!ActDirectRunCmd",
+};
+
+const QString kConsoleSource = QStringLiteral("中央控制台");
+
+} // namespace
+
+DetectorWindow::DetectorWindow(DetectorConsole& console, QWidget* parent,
+                                 std::function<QDateTime()> now)
+    : QWidget(parent), console_(console), charts_(std::make_unique<DetectorCharts>(now)),
+      table_(model_, *charts_, console_) {
+    setObjectName(QStringLiteral("DetectorWindow"));
+    setWindowTitle(MessageCatalog::Message(7));
+    BuildPages(std::move(now));
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("TimeUpdate"));
+    timer_->setInterval(kTimerMs);
+    connect(timer_, &QTimer::timeout, this, [this] { table_.CheckDiskAndUpgrade(); });
+    timer_->start();
+
+    ShowPage(TablePage);
+    if (const MainActions* actions = console_.Actions())
+        if (QAction* a = (*actions)["ActRestartAgent"])
+            a->setEnabled(true);
+}
+
+DetectorWindow::~DetectorWindow() = default;
+
+void DetectorWindow::BuildPages(std::function<QDateTime()>) {
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName(QStringLiteral("pages"));
+
+    grid_ = new QTableView;
+    grid_->setObjectName(QStringLiteral("gridAgent"));
+    grid_->setModel(&model_);
+    grid_->setItemDelegate(new LoadBarDelegate(grid_));
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    grid_->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    grid_->horizontalHeader()->setSectionsClickable(false);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSortingEnabled(false);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { table_.SelectRow(index.row()); });
+    connect(grid_, &QTableView::customContextMenuRequested, this, &DetectorWindow::ShowPopup);
+    // The view shows a selection only while the table has one.
+    table_.selectionHidden = [this] { grid_->clearSelection(); };
+
+    sysLog_ = new QTreeWidget;
+    sysLog_->setObjectName(QStringLiteral("tvSysLog"));
+    sysLog_->setColumnCount(3);
+    sysLog_->setHeaderLabels(
+        {QStringLiteral("时间"), QStringLiteral("事件名称"), QStringLiteral("事件源")});
+    sysLog_->header()->setFixedHeight(kRowHeight);
+    sysLog_->setRootIsDecorated(false);
+    sysLog_->setItemsExpandable(false);
+    sysLog_->setSelectionMode(QAbstractItemView::SingleSelection);
+    sysLog_->setUniformRowHeights(true);
+    sysLog_->setColumnWidth(0, 140);
+    sysLog_->setColumnWidth(1, 360);
+
+    for (int page = 0; page < kPages; ++page) {
+        const PageEntry& entry = kPageEntrys[page];
+        if (page == TablePage) {
+            pages_->addWidget(grid_);
+        } else if (page == SystemLogPage) {
+            pages_->addWidget(sysLog_);
+        } else {
+            const auto chart = DetectorCharts::Chart(entry.chart);
+            auto* view = new QChartView(charts_->ChartOf(chart));
+            view->setObjectName(QString::fromLatin1(DetectorCharts::Name(chart)));
+            view->setRenderHint(QPainter::Antialiasing, false);
+            view->setBackgroundBrush(Qt::black);
+            pages_->addWidget(view);
+        }
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pages_);
+}
+
+void DetectorWindow::ShowPage(int page) {
+    if (page < 0 || page >= kPages)
+        return;
+    pages_->setCurrentIndex(page);
+    SetPageCaption();
+}
+
+int DetectorWindow::CurrentPage() const {
+    return pages_->currentIndex();
+}
+
+void DetectorWindow::SetPageCaption() {
+    const int page = CurrentPage();
+    if (page < 0 || page >= kPages)
+        return;
+    const QString caption = QString::fromUtf8(kPageEntrys[page].caption);
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}
+
+void DetectorWindow::UpdateActionStates(const MainActions&) {
+    table_.UpdateActionStates();
+    SetPageCaption();
+}
+
+void DetectorWindow::AddSystemLogEntry(const SystemLogReport& report, const DetectorKey& key) {
+    const QDateTime when = WallClockFromSeconds(qint64(report.time));
+    auto* item = new QTreeWidgetItem({FormatConsoleDateTime(when),
+                                      DottedFromNet(key.ip) + FromGbk(report.message),
+                                      FromGbk(report.source)});
+    sysLog_->addTopLevelItem(item);
+}
+
+void DetectorWindow::AddSystemLogOnTop(const QString& when, const QString& text,
+                                        const QString& source) {
+    sysLog_->insertTopLevelItem(
+        0, new QTreeWidgetItem({when, text, source.isEmpty() ? kConsoleSource : source}));
+}
+
+void DetectorWindow::ClearSystemLog() {
+    sysLog_->clear();
+}
+
+void DetectorWindow::AddDetector(const SavedDetector& detector) {
+    const std::optional<quint32> host = HostFromDotted(detector.address);
+    if (!host)
+        return;
+    table_.AddDetector({HostToNet(*host), detector.objectType, detector.platform});
+}
+
+QList<SavedDetector> DetectorWindow::Detectors() const {
+    QList<SavedDetector> list;
+    for (int row = 0; row < model_.RowCount(); ++row) {
+        const DetectorKey key = table_.ReadRowKey(row);
+        list.append({DottedFromNet(key.ip), key.objectType, key.platform});
+    }
+    return list;
+}
+
+void DetectorWindow::OnStatus(const StatusReport& report) {
+    table_.ApplyStatusReport({report.address, report.objectType, 0}, report, true);
+}
+
+void DetectorWindow::OnSystemLog(const SystemLogReport& report) {
+    AddSystemLogEntry(report, {report.address, report.objectType, 0});
+}
+
+void DetectorWindow::OnStopNotice(const StopNotice& notice) {
+    table_.ApplyStopNotice({notice.address, notice.objectType, 0});
+}
+
+void DetectorWindow::OnTraffic(const TrafficReport& report) {
+    charts_->AddTrafficSample(report);
+}
+
+void DetectorWindow::OnInfo(const InfoReport& report) {
+    table_.ApplyInfoReport({report.address, report.objectType, int(report.platform)}, report, true);
+}
+
+bool DetectorWindow::IsRunningUnderThisConsole(quint32 addressNet, int objectType) const {
+    return table_.IsRunningUnderThisConsole({addressNet, objectType, 0});
+}
+
+void DetectorWindow::SendClockSync(quint32 addressNet, int objectType) {
+    table_.SendClockSync({addressNet, objectType, 0});
+}
+
+void DetectorWindow::MarkAllDisconnected() {
+    table_.MarkAllDisconnected();
+}
+
+void DetectorWindow::Deactivate() {
+    table_.HideSelection();
+    table_.DisableAllActions();
+}
+
+bool DetectorWindow::event(QEvent* e) {
+    // Inside the frame the window's activation is its MDI frame's.
+    if (e->type() == QEvent::ParentChange) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (frame && frame != watchedFrame_) {
+            watchedFrame_ = frame;
+            connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates before, Qt::WindowStates now) {
+                        if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
+                            Deactivate();
+                    });
+        }
+    }
+    return QWidget::event(e);
+}
+
+QMenu* DetectorWindow::PopupMenu() {
+    if (popup_)
+        return popup_;
+    const MainActions* actions = console_.Actions();
+    if (!actions)
+        return nullptr;
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("contextMenu"));
+    for (const char* item : kPopupItems) {
+        const QString name = QString::fromLatin1(item);
+        if (name.isEmpty() || name == QLatin1String("-")) {
+            popup_->addSeparator()->setVisible(name.isEmpty());
+        } else if (name.startsWith(QLatin1Char('!'))) {
+            QAction* hidden = actions->Get(name.mid(1));
+            if (!hidden) {
+                hidden = new QAction(QStringLiteral("规则库升级..."), popup_);
+                hidden->setObjectName(name.mid(1));
+            }
+            popup_->addAction(hidden);
+            hidden->setVisible(false);
+        } else if (QAction* a = actions->Get(name)) {
+            popup_->addAction(a);
+        }
+    }
+    if (QAction* a = actions->Get(QStringLiteral("ActFlashAgentInfo")))
+        popup_->setDefaultAction(a);
+    return popup_;
+}
+
+void DetectorWindow::ShowPopup(const QPoint& at) {
+    if (QMenu* menu = PopupMenu())
+        menu->popup(grid_->viewport()->mapToGlobal(at));
+}
+
+} // namespace lk

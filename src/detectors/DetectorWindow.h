@@ -1,0 +1,88 @@
+#pragma once
+#include "detectors/DetectorCharts.h"
+#include "detectors/DetectorKey.h"
+#include "detectors/DetectorTable.h"
+#include "detectors/DetectorTableModel.h"
+#include "shell/ChildPanes.h"
+
+#include <QWidget>
+#include <memory>
+
+class QMenu;
+class QStackedWidget;
+class QTableView;
+class QTimer;
+class QTreeWidget;
+
+namespace lk {
+
+class DetectorConsole;
+
+// The detector window: the detector table, the load and traffic charts and the detectors'
+// system log, one page at a time; the main window's side bar picks the page.
+class DetectorWindow : public QWidget, public DetectorPane {
+    Q_OBJECT
+public:
+    enum Page { TablePage = 0, SystemLogPage = 3, kPages = 12 };
+    static constexpr int kTimerMs = 30000;
+    static constexpr int kRowHeight = 19;
+    static constexpr int kColumnWidth = 100;
+
+    explicit DetectorWindow(DetectorConsole& console, QWidget* parent = nullptr,
+                             std::function<QDateTime()> now = {});
+    ~DetectorWindow() override;
+
+    DetectorTable& Table() { return table_; }
+    DetectorTableModel& Model() { return model_; }
+    DetectorCharts& Charts() { return *charts_; }
+    QTableView* Grid() const { return grid_; }
+    QTreeWidget* SystemLog() const { return sysLog_; }
+    QStackedWidget* Pages() const { return pages_; }
+    QTimer* TimeUpdate() const { return timer_; }
+    QMenu* PopupMenu();
+
+    void SetPageCaption();
+    int CurrentPage() const;
+    // Detector system log entry (message type 9), appended at the end.
+    void AddSystemLogEntry(const SystemLogReport& report, const DetectorKey& key);
+    // The window lost its activation: selection display off, detector commands off.
+    void Deactivate();
+
+    // DetectorPane
+    QWidget* Widget() override { return this; }
+    void ShowPage(int page) override;
+    void UpdateActionStates(const MainActions& actions) override;
+    void AddSystemLogOnTop(const QString& when, const QString& text,
+                           const QString& source) override;
+    void ClearSystemLog() override;
+    void AddDetector(const SavedDetector& detector) override;
+    QList<SavedDetector> Detectors() const override;
+    void OnStatus(const StatusReport& report) override;
+    void OnSystemLog(const SystemLogReport& report) override;
+    void OnStopNotice(const StopNotice& notice) override;
+    void OnTraffic(const TrafficReport& report) override;
+    void OnInfo(const InfoReport& report) override;
+    bool IsRunningUnderThisConsole(quint32 addressNet, int objectType) const override;
+    void SendClockSync(quint32 addressNet, int objectType) override;
+    void MarkAllDisconnected() override;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void BuildPages(std::function<QDateTime()> now);
+    void ShowPopup(const QPoint& at);
+
+    DetectorConsole& console_;
+    DetectorTableModel model_;
+    std::unique_ptr<DetectorCharts> charts_;
+    DetectorTable table_;
+    QStackedWidget* pages_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QTreeWidget* sysLog_ = nullptr;
+    QMenu* popup_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QWidget* watchedFrame_ = nullptr;
+};
+
+} // namespace lk

@@ -1,0 +1,127 @@
+#include "rules/files/TemplateFile.h"
+
+#include "public/TextUtil.h"
+#include "public/XmlReader.h"
+#include "public/XmlEscape.h"
+#include "rules/files/RuleFileText.h"
+
+#include <QFile>
+
+namespace lk {
+
+namespace {
+
+// The first attribute named "value", or nothing.
+const XmlAttribute* ValueAttribute(const XmlAttributes& attributes) {
+    return FindAttribute(attributes, u"value");
+}
+
+RuleComment ReadRule(const XmlAttributes& attributes) {
+    RuleComment rule;
+    for (const XmlAttribute& a : attributes) {
+        if (SameText(a.name, u"id"))
+            rule.id = LeadingUInt32(a.value);
+        else if (SameText(a.name, u"action"))
+            rule.action = LeadingInt32(a.value);
+        else if (SameText(a.name, u"active"))
+            rule.active = LeadingInt32(a.value);
+        else if (SameText(a.name, u"group"))
+            rule.group = LeadingInt32(a.value);
+        else if (SameText(a.name, u"text"))
+            rule.text = a.value;
+        else if (SameText(a.name, u"msg"))
+            rule.msg = a.value;
+    }
+    return rule;
+}
+
+QString Escaped(QString value) {
+    EscapeXmlWide(value);
+    return value;
+}
+
+QString HeaderLine(QStringView element, const QString& value) {
+    return QLatin1Char('<') + element.toString() + rulefile::Attribute(u"value", Escaped(value)) +
+           QStringLiteral(" />\r\n");
+}
+
+} // namespace
+
+void TemplateFile::OnElement(const QString& name, const XmlAttributes& attributes) {
+    if (SameText(name, u"rule")) {
+        if (!keepRules_)
+            return;
+        RuleComment rule = ReadRule(attributes);
+        map_.insert_or_assign(rule.id, std::move(rule));
+        return;
+    }
+    struct Slot {
+        QStringView element;
+        QString RuleFileHeader::*value;
+        qsizetype maxChars;
+    };
+    static const Slot kHeaderSlots[] = {
+        {u"rulever", &RuleFileHeader::rulever, RuleFileHeader::kRuleVerChars},
+        {u"lastupdate", &RuleFileHeader::lastupdate, RuleFileHeader::kLastUpdateChars},
+        {u"modelname", &RuleFileHeader::modelname, RuleFileHeader::kModelNameChars},
+    };
+    for (const Slot& slot : kHeaderSlots) {
+        if (!SameText(name, slot.element))
+            continue;
+        if (const XmlAttribute* value = ValueAttribute(attributes))
+            header_.*slot.value = rulefile::LeftChars(value->value, slot.maxChars);
+        return;
+    }
+}
+
+bool TemplateFile::ReadRuleHeader(const QString& path, RuleFileHeader& header) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(kHeaderBytes);
+    header_ = RuleFileHeader();
+    keepRules_ = false;
+    XmlReader xml([this](const QString& n, const XmlAttributes& a) { OnElement(n, a); });
+    xml.ParseBuffer(head, /*finalBlock=*/false); // whatever the parser thinks of the bytes
+    header = header_;
+    return true;
+}
+
+bool TemplateFile::ReadRuleComments(const QString& path, RuleCommentMap& map) {
+    map_.clear();
+    keepRules_ = true;
+    XmlReader xml([this](const QString& n, const XmlAttributes& a) { OnElement(n, a); }, kBlockSize);
+    const bool ok = xml.ParseFile(path) == XmlReader::Status::Ok;
+    keepRules_ = false;
+    if (ok)
+        map = map_;
+    map_.clear();
+    return ok;
+}
+
+QByteArray TemplateFile::TemplateFileBytes(const RuleFileHeader& header, const RuleCommentMap& map) {
+    using rulefile::Attribute;
+    QString out = rulefile::Utf16Declaration() + QStringLiteral("<root>\r\n");
+    out += HeaderLine(u"rulever", header.rulever);
+    out += HeaderLine(u"lastupdate", header.lastupdate);
+    out += HeaderLine(u"modelname", header.modelname);
+    for (const auto& [id, rule] : map) {
+        out += QStringLiteral("<rule");
+        out += Attribute(u"id", QString::number(qint32(id)));
+        out += Attribute(u"action", QString::number(rule.action));
+        out += Attribute(u"active", QString::number(rule.active));
+        out += Attribute(u"group", QString::number(rule.group));
+        out += Attribute(u"text", Escaped(rule.text));
+        out += Attribute(u"msg", Escaped(rulefile::LeftChars(rule.msg, kMsgChars)));
+        out += QStringLiteral(" />\r\n");
+    }
+    out += QStringLiteral("</root>");
+    return rulefile::Utf16FileBytes(out);
+}
+
+bool TemplateFile::WriteTemplateFile(const RuleFileHeader& header, const RuleCommentMap& map,
+                                 const QString& path) {
+    return rulefile::WriteWholeFile(path, TemplateFileBytes(header, map));
+}
+
+} // namespace lk
