@@ -1,5 +1,5 @@
 // Parses arbitrary bytes as a document with the DOM wrapper, walks what it built and saves it.
-#include "rules/files/DomParser.h"
+#include "public/DomParser.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorTableModel.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "platform/WindowMessage.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "detectors/SessionRecorder.h"
 #include "detectors/ActivateDetectorDialog.h"
 #include "detectors/IntranetParametersDialog.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "detectors/SessionRecordingDialog.h"
 #include "detectors/SessionButtonBlinker.h"
 #include "detectors/DetectorParametersDialog.h"

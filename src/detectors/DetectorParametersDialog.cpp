@@ -3,7 +3,7 @@
 #include "detectors/AgentRestart.h"
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "messaging/Addresses.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"

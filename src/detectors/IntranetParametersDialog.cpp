@@ -3,7 +3,7 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
 #include "detectors/IntranetNetworkDialog.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"

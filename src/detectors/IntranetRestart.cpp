@@ -2,7 +2,7 @@
 
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "platform/WindowMessage.h"
 
 #include <QCoreApplication>

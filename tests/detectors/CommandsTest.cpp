@@ -5,7 +5,7 @@
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "messaging/MessageTypes.h"
 #include "shell/MainWindow.h"
 

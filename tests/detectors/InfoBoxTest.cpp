@@ -1,6 +1,6 @@
 // The waiting box: its lines, its window messages and what it tells the main window.
 #include "DetectorTestSupport.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "detectors/MainFormConsole.h"
 #include "detectors/IntranetParametersDialog.h"
 #include "detectors/IntranetNetworkDialog.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "messaging/MessageTypes.h"
 #include "shell/MainWindow.h"
 
@@ -165,7 +165,7 @@ TEST_F(IntranetDialogTest, RowButtonsFollowTheSelection) {
     EXPECT_FALSE(edit->isEnabled());
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_FALSE(removeWindow->isEnabled());
-    List("lineList")->topLevelItem(0)->setSelected(true);
+    List("watchedList")->topLevelItem(0)->setSelected(true);
     List("networkList")->topLevelItem(0)->setSelected(true);
     dialog->UpdateIdleState();
     EXPECT_TRUE(edit->isEnabled());
@@ -196,7 +196,7 @@ TEST_F(IntranetDialogTest, NetworkInputChecksAndFirstNetworkWarning) {
     EXPECT_EQ(box->Seen()[0].caption, QStringLiteral("注意"));
     EXPECT_EQ(box->Seen()[1].caption, QStringLiteral("信息"));
     EXPECT_EQ(inputsShown, 4);
-    EXPECT_EQ(List("lineList")->topLevelItemCount(), 1);
+    EXPECT_EQ(List("watchedList")->topLevelItemCount(), 1);
     ASSERT_EQ(List("insideList")->topLevelItemCount(), 1);
 
     // Editing replaces the selected row; the row itself is no duplicate.

@@ -4,7 +4,7 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "shell/MainWindow.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "detectors/DetectorParametersDialog.h"
 #include "messaging/MessageTypes.h"
 #include "shell/MainWindow.h"

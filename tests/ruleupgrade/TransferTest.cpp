@@ -2,7 +2,7 @@
 #include "UpgradeTestSupport.h"
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorWindow.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/ConsoleErrors.h"
 #include "public/MD5.h"

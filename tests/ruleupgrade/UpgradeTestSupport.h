@@ -4,7 +4,7 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "rules/upgrade/RuleUpgradeCommands.h"
 #include "shell/ShellSeams.h"
 #include "shell/MainWindow.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "accounts/core/AuditKeys.h"
-#include "rules/files/DomParser.h"
+#include "public/DomParser.h"
 
 #include <QSet>
 #include <QString>

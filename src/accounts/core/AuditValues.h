@@ -1,5 +1,5 @@
 #pragma once
-#include "rules/files/DomParser.h"
+#include "public/DomParser.h"
 
 #include <QString>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/ConsoleErrors.h"

@@ -1,4 +1,4 @@
-#include "detectors/WaitingBox.h"
+#include "shell/WaitingBox.h"
 
 #include "messaging/MessageCatalog.h"
 #include "platform/WindowMessage.h"

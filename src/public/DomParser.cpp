@@ -1,4 +1,4 @@
-#include "rules/files/DomParser.h"
+#include "public/DomParser.h"
 
 #include "public/GbkText.h"
 
