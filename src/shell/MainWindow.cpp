@@ -198,7 +198,7 @@ void MainWindow::BuildFrame() {
     }
     for (const ToolImage& t : kToolImages)
         (*actions_)[t.action]->setIcon(style()->standardIcon(t.pixmap));
-    addActions(actions_->All()); // short-cuts work while the frame is active
+    addActions(actions_->InScope(ShortcutScope::Frame)); // short-cuts work while the frame is active
 
     menuItems_ = BuildMenus(menuBar(), *actions_);
 
@@ -365,6 +365,9 @@ void MainWindow::CreateChildWindows() {
         sub->installEventFilter(this);
         sub->show();
     }
+    // The child windows' own short-cuts act while the focus is in them.
+    alert_->Widget()->addActions(actions_->InScope(ShortcutScope::AlertWindow));
+    detector_->Widget()->addActions(actions_->InScope(ShortcutScope::DetectorWindow));
     alert_->AttachFrame(*actions_,
                         [this](int panel, const QString& text) {
                             if (panel >= 0 && panel < kStatusPanels)

@@ -29,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTest>
 #include <QUrl>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -248,6 +249,47 @@ TEST_F(MainFormTest, ActionsCarryCaptionCategoryAndShortcut) {
 }
 
 // The link up or down, a detector selected or not, an alert row selected or not.
+// Every short-cut key runs exactly its own command: the alert window's keys while the focus is
+// in the alert window, the detector window's while it is in the detector window, the frame's
+// anywhere. Keys that two commands share (Ctrl+C, Ctrl+E, Ctrl+P) never reach both.
+TEST_F(MainFormTest, EveryShortcutKeyRunsExactlyItsCommand) {
+    Make();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QWidget* alertFocus = alerts()->Tree();
+    QWidget* detectorFocus = nullptr;
+    for (QTreeWidget* view : detectors()->findChildren<QTreeWidget*>())
+        if (view->isVisible())
+            detectorFocus = view;
+    ASSERT_TRUE(alertFocus && detectorFocus);
+
+    QHash<QAction*, int> fired;
+    for (QAction* a : form->Actions().All())
+        QObject::connect(a, &QAction::triggered, [&fired, a] { ++fired[a]; });
+
+    int pressed = 0;
+    for (const ActionDef& def : MainActionDefs()) {
+        if (!*def.shortcut)
+            continue;
+        QAction* a = action(def.name);
+        a->setEnabled(true);
+        a->setVisible(true);
+        QWidget* focus = def.scope == ShortcutScope::DetectorWindow ? detectorFocus : alertFocus;
+        focus->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(focus->hasFocus()) << def.name;
+        fired.clear();
+        const QKeyCombination keys = a->shortcut()[0];
+        QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
+        EXPECT_EQ(fired.value(a), 1) << def.name << " " << def.shortcut;
+        EXPECT_EQ(fired.size(), 1) << def.name << " " << def.shortcut;
+        ++pressed;
+    }
+    EXPECT_GE(pressed, 15);
+    EXPECT_TRUE(action("ActScreenLock")->shortcut().isEmpty());
+}
+
 TEST_F(MainFormTest, IdleStateFollowsLinkAndSelections) {
     Make();
     QTcpServer server;
