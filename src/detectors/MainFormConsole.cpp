@@ -1,7 +1,6 @@
 #include "detectors/MainFormConsole.h"
 
 #include "platform/HelpWindow.h"
-#include "platform/Launcher.h"
 #include "platform/WebPage.h"
 #include "shell/MainWindow.h"
 
@@ -12,9 +11,6 @@ namespace lk {
 
 MainFormConsole::MainFormConsole() {
     openWebPage = [](const QUrl& url) { return lk::OpenWebPage(url); };
-    startCompanion = [](const QString& appPath, const QString& name) {
-        return Launcher::StartCompanion(appPath, name);
-    };
 }
 
 MainFormConsole::~MainFormConsole() {
@@ -82,7 +78,9 @@ bool MainFormConsole::OpenWebPage(const QUrl& url) {
 }
 
 bool MainFormConsole::StartCompanion(const QString& name) {
-    return startCompanion && startCompanion(AppPath(), name);
+    if (startCompanion)
+        return startCompanion(AppPath(), name);
+    return form_ && form_->StartCompanion(name);
 }
 
 void MainFormConsole::ShowHelpTopic(int topic) {

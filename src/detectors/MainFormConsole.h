@@ -39,6 +39,7 @@ public:
 
     // Where web pages and companion programs go (tests replace them).
     std::function<bool(const QUrl&)> openWebPage;
+    // Tests replace the start; by default the main window starts the program and reports failures.
     std::function<bool(const QString& appPath, const QString& name)> startCompanion;
 
 private:

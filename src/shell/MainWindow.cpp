@@ -33,6 +33,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -129,8 +130,16 @@ MainWindow::MainWindow(const QString& appPath, ShellSeams seams, QWidget* parent
     if (!seams_.makeAlertPane)
         seams_.makeAlertPane = [] { return new PlaceholderAlertPane; };
     if (!seams_.startCompanion)
-        seams_.startCompanion = [](const QString& dir, const QString& name) {
-            return Launcher::StartCompanion(dir, name);
+        seams_.startCompanion = [this](const QString& dir, const QString& name) {
+            qint64 pid = 0;
+            if (!Launcher::StartCompanion(dir, name, {}, &pid))
+                return false;
+            companionPids_.insert(QFileInfo(Launcher::CompanionPath(dir, name)).fileName(), pid);
+            return true;
+        };
+    if (!seams_.setupToolOpen)
+        seams_.setupToolOpen = [this] {
+            return Launcher::IsRunning(companionPids_.value(QStringLiteral("cfgdesk")));
         };
     if (!seams_.openWebPage)
         seams_.openWebPage = [](const QUrl& url) { return lk::OpenWebPage(url); };
@@ -689,8 +698,17 @@ void MainWindow::RunCommand(const QString& name) {
     seams_.commands->Run(name);
 }
 
-void MainWindow::StartCompanion(const QString& name) {
-    seams_.startCompanion(appPath_, name);
+bool MainWindow::StartCompanion(const QString& name) {
+    if (seams_.startCompanion(appPath_, name))
+        return true;
+    QString program = Launcher::CompanionPath(appPath_, name);
+    if (program.isEmpty())
+        program = name;
+    MessageBox::Current().Show(Caption(),
+                               QStringLiteral("无法启动程序 %1：程序不存在或不能运行。")
+                                   .arg(QDir::toNativeSeparators(program)),
+                               MessageBox::Icon::Exclamation, MessageBox::Ok);
+    return false;
 }
 
 void MainWindow::OpenWebPage(const char* address) {

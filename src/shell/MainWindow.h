@@ -49,6 +49,9 @@ public:
     void WriteSystemLog(int kind, const QString& text);
     void OnCopyData(int kind, const QByteArray& bytes);
     void RaiseWindow(); // a second start asked for this console
+    // Starts a companion program of the installation's bin folder; a program that is missing or
+    // does not start is reported to the operator by name.
+    bool StartCompanion(const QString& name);
 
     // Exit: the questions, then the close steps; without questions on a termination signal.
     bool CloseQuery();
@@ -127,7 +130,6 @@ private:
     void SetAddressDisplay(int mode);
     void RestartNetwork();
     void ReopenLogStore();
-    void StartCompanion(const QString& name);
     void OpenWebPage(const char* address);
     void ShowHelpTopic(int topic);
     void ShowAbout();
@@ -162,6 +164,7 @@ private:
     QPointer<QMdiSubWindow> detectorSub_;
     QPointer<QMdiSubWindow> alertSub_;
     QPointer<HelpWindow> help_;
+    QHash<QString, qint64> companionPids_; // program file name -> process started last
 };
 
 } // namespace lk

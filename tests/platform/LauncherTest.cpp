@@ -54,6 +54,19 @@ TEST_F(LauncherTest, StartsCompanionFromBinWithItsArguments) {
     EXPECT_EQ(QString::fromUtf8(f.readAll()), binDir + QStringLiteral("\n-auto\na b; c\n"));
 }
 
+TEST_F(LauncherTest, ReportsWhetherTheStartedProgramStillRuns) {
+    const QString gate = app.filePath(QStringLiteral("gate"));
+    WriteProgram("cfgdesk", "#!/bin/sh\nwhile [ ! -e '" + gate.toUtf8() + "' ]; do sleep 0.05; done\n",
+                 true);
+    qint64 pid = 0;
+    ASSERT_TRUE(Launcher::StartCompanion(app.path(), QStringLiteral("cfgdesk.exe"), {}, &pid));
+    EXPECT_GT(pid, 0);
+    EXPECT_TRUE(Launcher::IsRunning(pid));
+    QFile(gate).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(WaitFor([&] { return !Launcher::IsRunning(pid); }));
+    EXPECT_FALSE(Launcher::IsRunning(0));
+}
+
 TEST_F(LauncherTest, RefusesMissingAndUnsafeNames) {
     const QStringList names = {"Tallyglass.exe", "netecho.exe", "../bin/rulepull",
                                "bin/rulepull",   ".exe",        ""};

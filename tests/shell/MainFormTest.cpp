@@ -394,6 +394,42 @@ TEST_F(MainFormTest, TileLaysChildrenOutAgainAfterResize) {
 }
 
 // Every path of the close query, and what the close steps leave on disk.
+// A companion program that is missing is reported by name; the parameter set-up tool that the
+// console started keeps the console from closing for as long as it runs.
+TEST_F(MainFormTest, CompanionProgramsAreReportedAndTheSetupToolIsTracked) {
+    const QString gate = dir.filePath("gate");
+    QDir(dir.path()).mkpath("bin");
+    QFile tool(dir.filePath("bin/cfgdesk"));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\nwhile [ ! -e '" + gate.toUtf8() + "' ]; do sleep 0.05; done\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Make([](ShellSeams& seams) {
+        seams.startCompanion = nullptr;
+        seams.setupToolOpen = nullptr;
+    });
+
+    action("ActArp")->trigger(); // bin/nbrlook does not exist
+    ASSERT_EQ(box->Seen().size(), 1u);
+    EXPECT_TRUE(box->Seen()[0].text.contains(QDir::toNativeSeparators(dir.filePath("bin/nbrlook"))))
+        << box->Seen()[0].text.toStdString();
+    box->Clear();
+
+    action("actSetup")->trigger();
+    EXPECT_TRUE(box->Seen().empty());
+    EXPECT_FALSE(form->CloseQuery());
+    ASSERT_EQ(box->Seen().size(), 1u);
+    EXPECT_EQ(box->Seen()[0].text, QStringLiteral("请关闭参数设置界面"));
+
+    QFile(gate).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(test::WaitFor([&] {
+        box->Clear();
+        box->QueueAnswer(MessageBox::Answer::No);
+        form->CloseQuery();
+        return box->Seen().empty() || box->Seen()[0].text != QStringLiteral("请关闭参数设置界面");
+    }));
+}
+
 TEST_F(MainFormTest, CloseQueryPaths) {
     struct Case {
         const char* what;
