@@ -1,6 +1,5 @@
 #include "detectors/MainFormConsole.h"
 
-#include "platform/HelpWindow.h"
 #include "platform/WebPage.h"
 #include "shell/MainWindow.h"
 
@@ -13,10 +12,7 @@ MainFormConsole::MainFormConsole() {
     openWebPage = [](const QUrl& url) { return lk::OpenWebPage(url); };
 }
 
-MainFormConsole::~MainFormConsole() {
-    if (help_)
-        delete help_.data();
-}
+MainFormConsole::~MainFormConsole() = default;
 
 quint32 MainFormConsole::SendRequest(quint32 dipHost, qint32 dobj, quint32 type,
                                      const QByteArray& body) {
@@ -84,15 +80,8 @@ bool MainFormConsole::StartCompanion(const QString& name) {
 }
 
 void MainFormConsole::ShowHelpTopic(int topic) {
-    if (!help_) {
-        help_ = new HelpWindow(HelpIndex::Load(AppPath()));
-        help_->setAttribute(Qt::WA_DeleteOnClose);
-        help_->setObjectName(QStringLiteral("HelpWindow"));
-    }
-    if (help_->ShowTopic(topic)) {
-        help_->show();
-        help_->raise();
-    }
+    if (form_)
+        form_->ShowHelpTopic(topic);
 }
 
 QWidget* MainFormConsole::DialogParent() const {

@@ -6,7 +6,6 @@
 
 namespace lk {
 
-class HelpWindow;
 class MainWindow;
 
 // The detector window's and the detector commands' view of the console's main window.
@@ -44,7 +43,6 @@ public:
 
 private:
     QPointer<MainWindow> form_;
-    QPointer<HelpWindow> help_;
 };
 
 } // namespace lk

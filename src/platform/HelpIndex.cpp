@@ -1,5 +1,7 @@
 #include "platform/HelpIndex.h"
 
+#include <algorithm>
+
 #include "platform/AppFile.h"
 
 #include <QFile>
@@ -49,6 +51,15 @@ QString HelpIndex::EventPage(int eventNumber) const {
 QString HelpIndex::Page(const QString& relativePath) const {
     const std::optional<QString> path = AppFileChecked(folder_, relativePath);
     return path && QFileInfo(*path).isFile() ? *path : QString();
+}
+
+QList<int> HelpIndex::Topics() const {
+    QList<int> found;
+    for (auto it = topics_.cbegin(); it != topics_.cend(); ++it)
+        if (!TopicFile(it.key()).isEmpty())
+            found.append(it.key());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 } // namespace lk

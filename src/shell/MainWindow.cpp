@@ -30,6 +30,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
@@ -716,15 +717,21 @@ void MainWindow::OpenWebPage(const char* address) {
 }
 
 void MainWindow::ShowHelpTopic(int topic) {
+    // Over a modal dialog the help belongs to that dialog, or the dialog would block it.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = this;
+    if (help_ && help_->parentWidget() != owner)
+        delete help_.data();
     if (!help_) {
-        help_ = new HelpWindow(HelpIndex::Load(appPath_));
+        help_ = new HelpWindow(HelpIndex::Load(appPath_), owner);
         help_->setAttribute(Qt::WA_DeleteOnClose);
-        help_->setObjectName(QStringLiteral("HelpWindow"));
+        help_->CentreOver(this);
     }
-    if (help_->ShowTopic(topic) || help_->ShowTopic(kHelpContext)) {
-        help_->show();
-        help_->raise();
-    }
+    help_->ShowTopicOrIndex(topic, kHelpContext);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void MainWindow::ShowAbout() {

@@ -52,6 +52,8 @@ public:
     // Starts a companion program of the installation's bin folder; a program that is missing or
     // does not start is reported to the operator by name.
     bool StartCompanion(const QString& name);
+    // Opens the help window at a topic (the index when the topic has no page).
+    void ShowHelpTopic(int topic);
 
     // Exit: the questions, then the close steps; without questions on a termination signal.
     bool CloseQuery();
@@ -131,7 +133,6 @@ private:
     void RestartNetwork();
     void ReopenLogStore();
     void OpenWebPage(const char* address);
-    void ShowHelpTopic(int topic);
     void ShowAbout();
     void ClearAllLog();
     void ToggleFrozen();

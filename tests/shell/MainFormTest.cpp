@@ -10,9 +10,14 @@
 #include "shell/SystemLogStore.h"
 #include "shell/SideBarWidget.h"
 #include "shell/MainWindow.h"
+#include "platform/HelpWindow.h"
 
 #include <QAction>
 #include <QDir>
+#include <QApplication>
+#include <QTextBrowser>
+#include <QPushButton>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -428,6 +433,49 @@ TEST_F(MainFormTest, CompanionProgramsAreReportedAndTheSetupToolIsTracked) {
         form->CloseQuery();
         return box->Seen().empty() || box->Seen()[0].text != QStringLiteral("请关闭参数设置界面");
     }));
+}
+
+// Help always shows a page: the topic, else the index, else the list of what is installed. The
+// window has its own title, opens over the main window, belongs to a modal dialog that asks
+// for it (or the dialog would block it) and closes from its own button.
+TEST_F(MainFormTest, HelpShowsAPageOverTheWindowThatAskedForIt) {
+    QDir(dir.path()).mkpath("help/consolehelp/html/install");
+    QFile index(dir.filePath("help/consolehelp/topics.txt"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("1001 html/install/1001.html\n102 html/install/102.html\n");
+    index.close();
+    QFile page(dir.filePath("help/consolehelp/html/install/1001.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>Index</title></head><body>INDEX PAGE</body></html>");
+    page.close();
+    Make();
+    form->setGeometry(100, 100, 1000, 800);
+    form->show();
+
+    form->ShowHelpTopic(107); // not installed: the index
+    auto* help = form->findChild<HelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("INDEX PAGE"));
+    EXPECT_TRUE(help->windowTitle().startsWith(QStringLiteral("岚镜中央控制台 帮助")));
+    EXPECT_LT((help->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 40);
+
+    QFile::remove(page.fileName()); // neither topic nor index: the installed list, never nothing
+    help->ShowTopicOrIndex(107, MainWindow::kHelpContext);
+    EXPECT_FALSE(help->Browser()->toPlainText().trimmed().isEmpty());
+
+    help->findChild<QPushButton*>("closeButton")->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->findChild<HelpWindow*>(), nullptr);
+
+    QDialog modal(form.get());
+    QTimer::singleShot(0, &modal, [&] {
+        form->ShowHelpTopic(102);
+        EXPECT_NE(modal.findChild<HelpWindow*>(), nullptr);
+        modal.reject();
+    });
+    modal.exec();
 }
 
 TEST_F(MainFormTest, CloseQueryPaths) {
