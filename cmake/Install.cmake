@@ -31,14 +31,14 @@ set(LARKSPUR_SERVICE_NAME larkspur-toi-service)
 
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(LARKSPUR_SITE_LAYOUT ON)
-  set(_app lib/larkspur) # relative to the prefix
+  set(_app lib/larkspur/) # relative to the prefix
   set(LARKSPUR_APP_DIR /usr/lib/larkspur)
   set(LARKSPUR_CONFIG_DIR /etc/larkspur)
   set(LARKSPUR_STATE_DIR /var/lib/larkspur)
   set(LARKSPUR_DOC_DIR /usr/share/doc/${LARKSPUR_PACKAGE})
 else()
   set(LARKSPUR_SITE_LAYOUT OFF)
-  set(_app .)
+  set(_app "")
 endif()
 
 # The site layout writes to fixed system folders: a tree configured for it is not installed
@@ -59,15 +59,15 @@ foreach(_name IN LISTS LARKSPUR_INSTALL_PROGRAMS)
     list(APPEND _programs ${_name})
   endif()
 endforeach()
-install(TARGETS ${_programs} RUNTIME DESTINATION ${_app}/bin LIBRARY DESTINATION ${_app}/bin)
+install(TARGETS ${_programs} RUNTIME DESTINATION ${_app}bin LIBRARY DESTINATION ${_app}bin)
 # Builds exactly what the install rules take (`./run package` builds this, not everything).
 add_custom_target(installed_programs)
 add_dependencies(installed_programs ${_programs})
 
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/share/help/ DESTINATION ${_app}/help)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/share/help/ DESTINATION ${_app}help)
 # The files a new installation starts with: configuration and the rule library.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/share/etc ${PROJECT_SOURCE_DIR}/share/template
-        DESTINATION ${_app}/share PATTERN README.md EXCLUDE)
+        DESTINATION ${_app}share PATTERN README.md EXCLUDE)
 
 if(NOT LARKSPUR_SITE_LAYOUT)
   # Real folders in the installation directory, owner-only (the accounts file and keys go to

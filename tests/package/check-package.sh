@@ -113,8 +113,7 @@ exec_path="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$DESKTOP")"
 [[ -x "$DATA$exec_path" ]] || fail "desktop entry starts '$exec_path', which the package lacks"
 grep -q '^Icon=larkspur-console$' "$DESKTOP" || fail "desktop entry icon"
 if command -v desktop-file-validate >/dev/null; then
-  out="$(desktop-file-validate "$DESKTOP" 2>&1)" || fail "desktop-file-validate: $out"
-  [[ -z "$out" ]] || fail "desktop-file-validate: $out"
+  out="$(desktop-file-validate "$DESKTOP" 2>&1)" && [[ -z "$out" ]] || fail "desktop-file-validate: $out"
 else
   note "desktop-file-validate not installed; desktop entry not validated"
 fi
@@ -144,8 +143,8 @@ EOF
   mkdir -p "$WORK/unit"
   sed "s|/$APP/|$DATA/$APP/|g" "$unit_file" >"$WORK/unit/$UNIT"
   if command -v systemd-analyze >/dev/null; then
-    out="$(systemd-analyze verify "$WORK/unit/$UNIT" 2>&1)" || fail "systemd-analyze verify: $out"
-    [[ -z "$out" ]] || fail "systemd-analyze verify: $out"
+    out="$(systemd-analyze verify "$WORK/unit/$UNIT" 2>&1)" && [[ -z "$out" ]] ||
+      fail "systemd-analyze verify: $out"
     if systemd-analyze security --help 2>/dev/null | grep -q -- '--offline'; then
       # Exposure 0-100 (shown as 0.0-10.0); the unit scores about 14.
       systemd-analyze security --offline=true --threshold=25 "$WORK/unit/$UNIT" >"$WORK/security" 2>&1 ||
