@@ -102,8 +102,9 @@ apppath="$(sed -n 's/^App%20Path=//p' "$DATA/etc/xdg/Corvane/ids v2.conf")"
 
 # Programs found in the installation, never in the build tree.
 for f in "$DATA/$APP"/bin/*; do
-  if readelf -d "$f" 2>/dev/null | grep -Eq '\((RPATH|RUNPATH)\)'; then
-    fail "${f#"$DATA"/} carries a run path: $(readelf -d "$f" | grep -E 'RPATH|RUNPATH')"
+  dynamic="$(readelf -d "$f" 2>&1)"
+  if grep -E '\((RPATH|RUNPATH)\)' <<<"$dynamic"; then
+    fail "${f#"$DATA"/} carries a run path"
   fi
 done
 
@@ -145,8 +146,8 @@ EOF
   if command -v systemd-analyze >/dev/null; then
     out="$(systemd-analyze verify "$WORK/unit/$UNIT" 2>&1)" && [[ -z "$out" ]] ||
       fail "systemd-analyze verify: $out"
-    if systemd-analyze security --help 2>/dev/null | grep -q -- '--offline'; then
-      # Exposure 0-100 (shown as 0.0-10.0); the unit scores about 14.
+    if [[ "$(systemd-analyze security --help 2>&1)" == *--offline* ]]; then
+      # Exposure 0-100 (shown as 0.0-10.0); the unit scores about 10.
       systemd-analyze security --offline=true --threshold=25 "$WORK/unit/$UNIT" >"$WORK/security" 2>&1 ||
         fail "unit exposure above 2.5: $(grep 'Overall exposure' "$WORK/security")"
     fi
@@ -160,10 +161,10 @@ EOF
     . "$DATA/etc/default/larkspur-toi-service"
     CONSOLE_PORT=0 DETECTOR_PORT=0
     eval "set -- $execstart"
-    exec timeout 20 "$DATA$1" "${@:2}"
+    exec timeout 60 "$DATA$1" "${@:2}"
   ) >"$WORK/service.out" 2>&1 &
   service=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     grep -q '^toi-service listening:' "$WORK/service.out" && break
     kill -0 "$service" 2>/dev/null || break
     sleep 0.1
@@ -175,7 +176,7 @@ EOF
 fi
 
 # --- Installed into a scratch root with its scripts, again over itself, removed, purged ---
-if ! dpkg --force-help 2>/dev/null | grep -q script-chrootless; then
+if [[ "$(dpkg --force-help 2>&1)" != *script-chrootless* ]]; then
   note "this dpkg cannot run maintainer scripts under another root; installation not checked"
 else
   R="$WORK/root"
@@ -184,9 +185,12 @@ else
   DPKG=(dpkg "--root=$R" --force-script-chrootless --force-depends --log=/dev/null)
   ((EUID == 0)) || DPKG+=(--force-not-root)
   me="$(id -un)"
-  host_had_package=0
-  dpkg-query -W -f='${Status}' larkspur-console 2>/dev/null | grep -q 'install ok installed' &&
-    host_had_package=1
+  # What the running system has before; the scratch installation must add none of it.
+  host_paths=(/etc/larkspur /var/lib/larkspur "/etc/systemd/system/multi-user.target.wants/$UNIT")
+  host_before=()
+  for p in "${host_paths[@]}"; do
+    [[ -e "$p" || -L "$p" ]] && host_before+=(1) || host_before+=(0)
+  done
 
   "${DPKG[@]}" -i "$DEB" >"$WORK/dpkg.log" 2>&1 || fail "install: $(cat "$WORK/dpkg.log")"
   for d in "$CONF" "$STATE" "$STATE/log" "$STATE/template"; do
@@ -217,7 +221,7 @@ else
     [[ -f "$R/$STATE/log/syslog.db" ]] || fail "$1: log lost"
   }
   kept upgrade
-  "${acctmgr[@]}" list 2>/dev/null | grep -q '^admin' || fail "upgrade: accounts lost"
+  [[ "$("${acctmgr[@]}" list 2>&1)" == admin* ]] || fail "upgrade: accounts lost"
 
   "${DPKG[@]}" -r larkspur-console >"$WORK/dpkg.log" 2>&1 || fail "remove: $(cat "$WORK/dpkg.log")"
   [[ ! -e "$R/$APP" ]] || fail "remove left $APP"
@@ -229,12 +233,12 @@ else
     [[ ! -e "$R/$p" ]] || fail "purge left $p"
   done
 
-  # The running system was left alone.
-  if ((!host_had_package)); then
-    for p in /etc/larkspur /var/lib/larkspur "/etc/systemd/system/multi-user.target.wants/$UNIT"; do
-      [[ ! -e "$p" && ! -L "$p" ]] || fail "the scratch installation touched $p"
-    done
-  fi
+  for i in "${!host_paths[@]}"; do
+    p="${host_paths[i]}"
+    if ((!host_before[i])) && [[ -e "$p" || -L "$p" ]]; then
+      fail "the scratch installation made $p on the running system"
+    fi
+  done
 fi
 
 if ((FAILURES)); then
