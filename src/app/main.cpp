@@ -1,19 +1,19 @@
 // The console's entry point: start-up in its fixed order, then the main window's event loop.
 #include "accounts/OperatorAccounts.h"
 #include "alerts/AddressBook.h"
+#include "alerts/AddressBookEditor.h"
 #include "alerts/AlertDetails.h"
 #include "alerts/AlertParts.h"
+#include "alerts/AlertWindow.h"
 #include "alerts/CustomWinCommands.h"
 #include "alerts/EventFilter.h"
 #include "alerts/NameCache.h"
-#include "alerts/AlertWindow.h"
-#include "alerts/AddressBookEditor.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
 #include "logging/SessionLogCommands.h"
 #include "logging/SessionLogParts.h"
-#include "logging/StartupLogStore.h"
 #include "logging/StartupLogReader.h"
+#include "logging/StartupLogStore.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/AppPath.h"
 #include "platform/HostNameLookup.h"
@@ -23,11 +23,11 @@
 #include "public/ConsoleDateTime.h"
 #include "rules/update/RuleCommands.h"
 #include "rules/upgrade/RuleUpgradeCommands.h"
+#include "shell/AboutDialog.h"
+#include "shell/MainWindow.h"
 #include "shell/QtMessageBox.h"
 #include "shell/RightsService.h"
-#include "shell/AboutDialog.h"
 #include "shell/SplashScreen.h"
-#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -218,7 +218,12 @@ int main(int argc, char* argv[]) {
             seams.commands, appPath.Dir(), [&mainForm] { return static_cast<QWidget*>(mainForm); });
         // The custom rule dialog picks its objects from the address book.
         ruleCommands->SetObjectPicker(
-            [addressBook](QWidget* parent) { lk::EditAddressBook(*addressBook, parent); });
+            [addressBook](QWidget* parent) -> std::optional<lk::PickedRange> {
+                const lk::AddressNode node = lk::EditAddressBook(*addressBook, parent);
+                if (node.id == 0 || node.ranges.isEmpty())
+                    return std::nullopt;
+                return lk::PickedRange{node.ranges.first().start, node.ranges.first().end};
+            });
         seams.commands = ruleCommands;
         seams.commands = std::make_shared<lk::RuleUpgradeCommands>(
             seams.commands, detectors->Commands(), detectors->Console(),

@@ -2,16 +2,18 @@
 #include "public/Base64.h"
 #include "public/DES.h"
 #include "public/GbkText.h"
-#include "rules/RuleTestSupport.h"
 #include "rules/CustomRuleDialog.h"
 #include "rules/RuleEditorWindow.h"
+#include "rules/RuleTestSupport.h"
 #include "rules/files/RuleMapFile.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -119,10 +121,41 @@ TEST_F(CustomAdd, OpensThePageOfTheEditorsPage) {
         EXPECT_EQ(dialog.CurrentPage(), page - 1);
     }
     EXPECT_FALSE(dialog.findChild<QPushButton*>("btnObject")->isEnabled());
-    int picked = 0;
-    CustomRuleDialog withPicker(*editor, kKey, [&picked](QWidget*) { ++picked; });
-    withPicker.findChild<QPushButton*>("btnObject")->click();
-    EXPECT_EQ(picked, 1);
+}
+
+// The object the operator picks in the address book fills the source address and mask; no
+// pick leaves them as they were.
+TEST_F(CustomAdd, PickedObjectFillsTheSourceAddress) {
+    Open();
+    std::optional<PickedRange> next;
+    CustomRuleDialog dialog(*editor, kKey, [&next](QWidget*) { return next; });
+    auto* address = dialog.findChild<QLineEdit*>("edSrcIP");
+    auto* mask = dialog.findChild<QComboBox*>("cbSrcMask");
+    const auto host = [](const char* dotted) {
+        return QHostAddress(QString::fromLatin1(dotted)).toIPv4Address();
+    };
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* address; // expected; nullptr: no pick
+        const char* mask;
+    };
+    const Case cases[] = {
+        {"10.1.2.3", "10.1.2.3", "10.1.2.3", "32"},
+        {"10.1.2.0", "10.1.2.255", "10.1.2.0", "24"},
+        {"10.1.2.9", "10.1.7.1", "10.1.0.0", "16"},
+        {"10.200.0.0", "10.1.0.0", "10.0.0.0", "8"}, // ends given the wrong way round
+        {"9.255.255.255", "10.0.0.0", "0.0.0.0", "0"},
+        {nullptr, nullptr, "0.0.0.0", "0"},
+    };
+    for (const Case& c : cases) {
+        next = c.start ? std::optional<PickedRange>(PickedRange{host(c.start), host(c.end)})
+                       : std::nullopt;
+        dialog.findChild<QPushButton*>("btnObject")->click();
+        EXPECT_EQ(address->text(), QString::fromLatin1(c.address)) << (c.start ? c.start : "none");
+        EXPECT_EQ(mask->currentText(), QString::fromLatin1(c.mask)) << (c.start ? c.start : "none");
+    }
+    EXPECT_EQ(dialog.CustomFields().sourceAddress, QStringLiteral("0.0.0.0"));
 }
 
 struct IdCase {
