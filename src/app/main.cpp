@@ -16,6 +16,8 @@
 #include "logging/StartupLogStore.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/AppPath.h"
+#include "platform/DebugLog.h"
+#include "platform/GuardedApplication.h"
 #include "platform/HostNameLookup.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -97,7 +99,7 @@ void Warn(const QString& text) {
 
 int main(int argc, char* argv[]) {
     // 1. The date and time texts are the console's fixed formats (public/ConsoleDateTime).
-    QApplication app(argc, argv);
+    lk::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("larkspur-console"));
     QApplication::setApplicationVersion(QString::fromLatin1(lk::AboutDialog::kVersion));
     QApplication::setOrganizationName(QString::fromLatin1(lk::MessageCatalog::kMakerEnglish));
@@ -164,7 +166,8 @@ int main(int argc, char* argv[]) {
         QApplication::exit(0);
     });
 
-    // 8. The main window, then the event loop. Whatever escapes ends the process with 0.
+    // 8. The main window, then the event loop. An error in an event ends only that event (the
+    // application's outermost handler); one that escapes the start-up ends the process with 1.
     try {
         lk::ShellSeams seams;
         seams.rights = rights;
@@ -254,7 +257,16 @@ int main(int argc, char* argv[]) {
         QApplication::exec();
         startupReader.WaitAll();
         mainForm = nullptr;
+    } catch (const std::exception& e) {
+        const QString text = QStringLiteral("larkspur-console: ended by an error: ") +
+                             QString::fromLocal8Bit(e.what());
+        lk::DebugLog::Write(text);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return 1;
     } catch (...) {
+        lk::DebugLog::Write(QStringLiteral("larkspur-console: ended by an unknown error"));
+        std::fprintf(stderr, "larkspur-console: ended by an unknown error\n");
+        return 1;
     }
     return 0;
 }
