@@ -1,9 +1,9 @@
 #include "messaging/DetectorLink.h"
 
+#include "messaging/ConsoleErrors.h"
+#include "messaging/InfoBroadcastWorker.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/InfoBroadcastWorker.h"
-#include "messaging/ConsoleErrors.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBox.h"
 
@@ -30,8 +30,7 @@ DetectorLink::DetectorLink(QObject* parent)
           received_.emplace_back(message, qsizetype(length));
           if (!dispatchScheduled_) {
               dispatchScheduled_ = true;
-              QMetaObject::invokeMethod(this, &DetectorLink::DispatchQueued,
-                                        Qt::QueuedConnection);
+              QMetaObject::invokeMethod(this, &DetectorLink::DispatchQueued, Qt::QueuedConnection);
           }
       }) {
     counter_ = codec_.StampTime();
@@ -52,6 +51,10 @@ void DetectorLink::SetService(const QString& address, quint16 port) {
 
 bool DetectorLink::IsConnected() const {
     return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+qint64 DetectorLink::UnsentBytes() const {
+    return socket_->bytesToWrite();
 }
 
 bool DetectorLink::ConnectLink() {
@@ -80,6 +83,8 @@ bool DetectorLink::ConnectLink() {
 
 void DetectorLink::ConnectAndRegister() {
     detectorInfoStarted = false;
+    ++connectGeneration_;
+    overflowClosing_ = false;
     socket_->abort();
     if (!ConnectLink())
         return;
@@ -140,13 +145,12 @@ quint32 DetectorLink::SendRequest(quint32 dip, qint32 dobj, quint32 type, const 
     return msgid;
 }
 
-quint32 DetectorLink::SendRequest(quint32 dip, qint32 dobj, quint32 type,
-                                    const QByteArray& body) {
+quint32 DetectorLink::SendRequest(quint32 dip, qint32 dobj, quint32 type, const QByteArray& body) {
     return SendRequest(dip, dobj, type, body.isEmpty() ? nullptr : body.constData());
 }
 
 quint32 DetectorLink::SendBytes(quint32 dip, qint32 dobj, quint32 type, const char* body,
-                                  size_t length) {
+                                size_t length) {
     std::unique_lock lock(sendLock_);
     TOIHeader header;
     const quint32 msgid = NextHeader(header, dip, dobj, type);
@@ -172,8 +176,7 @@ void DetectorLink::Transmit(const char* bytes, size_t length, bool text) {
         if (text) {
             SendFrameText(bytes, length);
         } else if (IsConnected()) {
-            socket_->write(bytes, qint64(length));
-            socket_->flush();
+            WriteFrame(bytes, length);
         }
         return;
     }
@@ -185,15 +188,37 @@ void DetectorLink::Transmit(const char* bytes, size_t length, bool text) {
             if (text)
                 SendFrameText(frame.constData(), size_t(frame.size()));
             else if (IsConnected())
-                socket_->write(frame);
+                WriteFrame(frame.constData(), size_t(frame.size()));
         },
         Qt::QueuedConnection);
 }
 
+void DetectorLink::WriteFrame(const char* bytes, size_t length) {
+    if (overflowClosing_)
+        return;
+    if (socket_->bytesToWrite() + qint64(length) > kMaxUnsentBytes) {
+        overflowClosing_ = true;
+        DebugLog::Write(QStringLiteral("the message service reads nothing: %1 bytes unsent, "
+                                       "closing the connection")
+                            .arg(socket_->bytesToWrite()));
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = connectGeneration_] {
+                if (generation != connectGeneration_)
+                    return; // a new connection was made meanwhile
+                overflowClosing_ = false;
+                socket_->abort();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    socket_->write(bytes, qint64(length));
+    socket_->flush();
+}
+
 void DetectorLink::SendFrameText(const char* text, size_t length) {
     if (IsConnected()) {
-        socket_->write(text, qint64(length));
-        socket_->flush();
+        WriteFrame(text, length);
         replyReceived = false;
     } else {
         DebugLog::Write(MessageCatalog::Message(2)); // "TOI连接断开"

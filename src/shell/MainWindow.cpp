@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "messaging/Addresses.h"
+#include "messaging/LinkReconnector.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "platform/AppFile.h"
@@ -10,6 +11,8 @@
 #include "platform/MessageBox.h"
 #include "platform/WebPage.h"
 #include "public/ConsoleDateTime.h"
+#include "public/WebAddresses.h"
+#include "shell/AboutDialog.h"
 #include "shell/ChildLayout.h"
 #include "shell/ChildPanes.h"
 #include "shell/ClassConf.h"
@@ -21,17 +24,15 @@
 #include "shell/RightsService.h"
 #include "shell/RuleAgeTip.h"
 #include "shell/SideBarContent.h"
-#include "shell/SystemLogStore.h"
 #include "shell/SideBarWidget.h"
-#include "shell/AboutDialog.h"
 #include "shell/SplashScreen.h"
+#include "shell/SystemLogStore.h"
 #include "shell/TipsDialog.h"
-#include "public/WebAddresses.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
-#include <QApplication>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -167,6 +168,10 @@ MainWindow::MainWindow(const QString& appPath, ShellSeams seams, QWidget* parent
             detector_->MarkAllDisconnected();
     };
 
+    reconnector_ = new LinkReconnector(link_, ReconnectBackoff(), this);
+    connect(reconnector_, &LinkReconnector::statusChanged, this,
+            [this](const QString& text) { ShowStatusText(text); });
+
     BuildFrame();
     ConnectActions();
     ReadClassConf();
@@ -208,7 +213,8 @@ void MainWindow::BuildFrame() {
     }
     for (const ToolImage& t : kToolImages)
         (*actions_)[t.action]->setIcon(style()->standardIcon(t.pixmap));
-    addActions(actions_->InScope(ShortcutScope::Frame)); // short-cuts work while the frame is active
+    addActions(
+        actions_->InScope(ShortcutScope::Frame)); // short-cuts work while the frame is active
 
     menuItems_ = BuildMenus(menuBar(), *actions_);
 
@@ -271,7 +277,11 @@ void MainWindow::ConnectActions() {
         {"ActLogin", [this] { StartCompanion(QStringLiteral("acctmgr.exe")); }},
         {"ActOnline", [this] { StartCompanion(QStringLiteral("rulepull.exe")); }},
         {"ActRestartnetwork", [this] { RestartNetwork(); }},
-        {"ActDisconnect", [this] { link_.Disconnect(); }},
+        {"ActDisconnect",
+         [this] {
+             reconnector_->OperatorDisconnected();
+             link_.Disconnect();
+         }},
         {"ActHelp", [this] { ShowHelpTopic(kHelpTopic); }},
         {"actAgent", [this] { ToggleChild(detectorSub_); }},
         {"actAlertMsg", [this] { ToggleChild(alertSub_); }},
@@ -378,11 +388,10 @@ void MainWindow::CreateChildWindows() {
     // The child windows' own short-cuts act while the focus is in them.
     alert_->Widget()->addActions(actions_->InScope(ShortcutScope::AlertWindow));
     detector_->Widget()->addActions(actions_->InScope(ShortcutScope::DetectorWindow));
-    alert_->AttachFrame(*actions_,
-                        [this](int panel, const QString& text) {
-                            if (panel >= 0 && panel < kStatusPanels)
-                                panels_[panel]->setText(text);
-                        });
+    alert_->AttachFrame(*actions_, [this](int panel, const QString& text) {
+        if (panel >= 0 && panel < kStatusPanels)
+            panels_[panel]->setText(text);
+    });
     LayoutChildren();
     sideBar_->SelectSection(0);
     alert_->SetGrouping(0);
@@ -529,7 +538,7 @@ void MainWindow::ReopenLogStore() {
 }
 
 void MainWindow::RestartNetwork() {
-    link_.ConnectAndRegister();
+    reconnector_->OperatorReconnect();
     if (detector_)
         detector_->ClearSystemLog();
     StartStartupWorker();

@@ -20,6 +20,7 @@ namespace lk {
 
 class ConsoleHandlers;
 class HelpWindow;
+class LinkReconnector;
 class MainActions;
 class SideBarWidget;
 
@@ -62,6 +63,7 @@ public:
 
     // What tests and the other windows look at.
     DetectorLink& Link() { return link_; }
+    LinkReconnector& Reconnector() { return *reconnector_; }
     ConsoleSettings& Settings() { return settings_; }
     const MainActions& Actions() const { return *actions_; }
     SideBarWidget* SideBar() const { return sideBar_; }
@@ -141,6 +143,7 @@ private:
     QString appPath_;
     ShellSeams seams_;
     DetectorLink link_;
+    LinkReconnector* reconnector_ = nullptr;
     std::unique_ptr<ConsoleHandlers> handlers_;
     ConsoleSettings settings_;
     std::unique_ptr<SystemLogStore> logStore_;
