@@ -65,7 +65,8 @@ qint64 FeedServer::TakeBreak(qint64 bodyBytes) {
 
 void FeedServer::incomingConnection(qintptr descriptor) {
     auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
+    if (!socket->setSocketDescriptor(descriptor) ||
+        findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly).size() > kMaxConnections) {
         delete socket;
         return;
     }

@@ -14,6 +14,8 @@ class FeedServer : public QTcpServer {
     Q_OBJECT
 public:
     static constexpr int kIdleTimeoutMs = 30000;
+    // Connections beyond this many at once are closed as soon as they are accepted.
+    static constexpr int kMaxConnections = 64;
 
     explicit FeedServer(const QString& folder, QObject* parent = nullptr);
 

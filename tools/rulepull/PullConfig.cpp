@@ -15,7 +15,8 @@ constexpr qint64 kMaxCaBytes = 4 * 1024 * 1024;
 constexpr qint64 kMaxKeyBytes = 64 * 1024;
 
 std::optional<PullConfig> Fail(QString* error, const QString& text) {
-    *error = QStringLiteral("etc/rulepull.conf: ") + text;
+    if (error)
+        *error = QStringLiteral("etc/rulepull.conf: ") + text;
     return std::nullopt;
 }
 
@@ -134,7 +135,8 @@ std::optional<QByteArray> ReadFeedPublicKey(const QString& appPath, QString* err
     const std::optional<QByteArray> pem =
         ReadSmallFile(lk::AppFile(appPath, u"\\etc\\rulefeed.pub"), kMaxKeyBytes);
     if (!pem || !rulefeed::IsFeedPublicKey(*pem)) {
-        *error = QStringLiteral("etc/rulefeed.pub: no Ed25519 public key (PEM) of the feed");
+        if (error)
+            *error = QStringLiteral("etc/rulefeed.pub: no Ed25519 public key (PEM) of the feed");
         return std::nullopt;
     }
     return pem;
