@@ -44,6 +44,8 @@ QString FeedFetch::TransportError(QNetworkReply::NetworkError code, const QStrin
     switch (code) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("connection refused by ") + server;
+    case QNetworkReply::RemoteHostClosedError:
+        return server + QStringLiteral(" closed the connection");
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("server ") + url_.host() + QStringLiteral(" not found");
     case QNetworkReply::OperationCanceledError:
