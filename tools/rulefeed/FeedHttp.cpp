@@ -36,14 +36,14 @@ std::optional<ByteRange> ParseRange(QByteArrayView value) {
     const QByteArray text = value.trimmed().toByteArray();
     if (!text.startsWith("bytes="))
         return std::nullopt;
-    const QByteArray spec = text.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    if (dash <= 0 || spec.contains(','))
+    const QByteArray span = text.mid(6).trimmed();
+    const qsizetype dash = span.indexOf('-');
+    if (dash <= 0 || span.contains(','))
         return std::nullopt;
-    const std::optional<qint64> first = Number(spec.left(dash));
+    const std::optional<qint64> first = Number(span.left(dash));
     if (!first)
         return std::nullopt;
-    const QByteArray rest = spec.mid(dash + 1);
+    const QByteArray rest = span.mid(dash + 1);
     if (rest.isEmpty())
         return ByteRange{*first, -1};
     const std::optional<qint64> last = Number(rest);
@@ -56,14 +56,14 @@ std::optional<ContentRange> ParseContentRange(QByteArrayView value) {
     const QByteArray text = value.trimmed().toByteArray();
     if (!text.startsWith("bytes "))
         return std::nullopt;
-    const QByteArray spec = text.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    const qsizetype slash = spec.indexOf('/');
+    const QByteArray span = text.mid(6).trimmed();
+    const qsizetype dash = span.indexOf('-');
+    const qsizetype slash = span.indexOf('/');
     if (dash <= 0 || slash <= dash + 1)
         return std::nullopt;
-    const std::optional<qint64> first = Number(spec.left(dash));
-    const std::optional<qint64> last = Number(spec.mid(dash + 1, slash - dash - 1));
-    const QByteArray totalText = spec.mid(slash + 1);
+    const std::optional<qint64> first = Number(span.left(dash));
+    const std::optional<qint64> last = Number(span.mid(dash + 1, slash - dash - 1));
+    const QByteArray totalText = span.mid(slash + 1);
     const std::optional<qint64> total =
         totalText == "*" ? std::optional<qint64>(-1) : Number(totalText);
     if (!first || !last || !total || *last < *first || (*total >= 0 && *last >= *total))
