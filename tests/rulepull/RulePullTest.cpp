@@ -1,110 +1,244 @@
-#include "rulepull/LibraryPull.h"
+// The update tool against a feed served over HTTPS on a loopback port.
+#include "FeedScene.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <functional>
+
+using namespace lk::test;
 
 namespace {
 
-using Kind = rulepull::PullResult::Kind;
-
-// A template file as the console writes them (UTF-16 with BOM), with one rule.
-QByteArray TemplateBytes(const QString& version) {
-    const QString text = QStringLiteral("<?xml version='1.0' encoding='UTF-16'?>\r\n<root>\r\n"
-                                        "<rulever value=\"%1\" />\r\n"
-                                        "<lastupdate value=\"2026-11-20 9:30:00\" />\r\n"
-                                        "<modelname value=\"default\" />\r\n"
-                                        "<rule id=\"10000\" action=\"1\" active=\"1\" group=\"1\" "
-                                        "text=\"dGNw\" />\r\n</root>")
-                             .arg(version);
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    return bytes;
+void FlipByte(QByteArray& bytes, qsizetype at) {
+    bytes[at] = char(bytes[at] ^ 0x20);
 }
 
-class RulePull : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        install_ = dir_.filePath("install");
-        source_ = dir_.filePath("updates");
-        for (const char* sub : {"etc", "log", "template", "bin"})
-            QDir().mkpath(install_ + "/" + sub);
-        QDir().mkpath(source_);
-        Write(install_ + "/etc/rulepull.conf", "# update source\nsource=../updates\n");
-    }
-    static void Write(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray Read(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QString Installed() const { return install_ + "/template/default.template"; }
-    QString Offered() const { return source_ + "/default.template"; }
-
-    QTemporaryDir dir_;
-    QString install_;
-    QString source_;
+struct PullCase {
+    const char* what;
+    std::function<void(FeedScene&)> arrange;
+    int exitCode;
+    const char* says; // in the result line on stderr and in the log
+    bool installs;
 };
 
-TEST_F(RulePull, ReplacesTheLibraryOnlyWithANewerWellFormedOne) {
-    struct Case {
-        const char* installed; // nullptr: no library installed yet
-        QByteArray offered;    // empty: nothing offered
-        Kind kind;
+TEST(RulePull, InstallsOnlyASignedWholeNewerLibraryAndSaysWhyNot) {
+    const QByteArray ca = TestPki::Get().caCert.toUtf8();
+    const PullCase cases[] = {
+        {"a good feed", [](FeedScene& s) { s.Offer(NewLibrary(), "3.2.0418"); }, 0,
+         "library updated from 3.2.0417 to 3.2.0418", true},
+        {"signed by the openssl program",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             QTemporaryDir keys;
+             const QString key = keys.filePath("k.pem"), pub = s.Install() + "/etc/rulefeed.pub";
+             Openssl({"genpkey", "-algorithm", "ed25519", "-out", key});
+             Openssl({"pkey", "-in", key, "-pubout", "-out", pub});
+             Openssl({"pkeyutl", "-sign", "-rawin", "-inkey", key, "-in", s.FeedFile("rules.json"),
+                      "-out", s.FeedFile("rules.json.sig")});
+         },
+         0, "library updated from 3.2.0417 to 3.2.0418", true},
+        {"a bad signature",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.Rewrite(s.FeedFile("rules.json.sig"), [](QByteArray& b) { FlipByte(b, 5); });
+         },
+         1, "signature of rules.json does not verify", false},
+        {"a signature cut short",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.Rewrite(s.FeedFile("rules.json.sig"), [](QByteArray& b) { b.chop(1); });
+         },
+         1, "not a 64-byte signature", false},
+        {"rules.json changed after signing",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.Rewrite(s.FeedFile("rules.json"), [](QByteArray& b) { b.append(' '); });
+         },
+         1, "signature of rules.json does not verify", false},
+        {"a signature by another key",
+         [](FeedScene& s) { s.Offer(NewLibrary(), "3.2.0418", TestKeys::Get().other.privatePem); },
+         1, "signature of rules.json does not verify", false},
+        {"a hash mismatch",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.Rewrite(s.LibraryOnFeed(), [](QByteArray& b) { FlipByte(b, b.size() / 2); });
+         },
+         1, "does not match its SHA-256", false},
+        {"a larger file than announced",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.Rewrite(s.LibraryOnFeed(), [](QByteArray& b) { b.append(Utf16File("\r\n")); });
+         },
+         1, "is larger than the announced", false},
+        {"a smaller file than announced",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.Rewrite(s.LibraryOnFeed(), [](QByteArray& b) { b.chop(16); });
+         },
+         1, "rules.json announces", false},
+        {"a download that keeps breaking",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.Server().BreakTransfers(1000, 1000);
+         },
+         1, "broke after 5000 bytes (5 attempts)", false},
+        {"an older version", [](FeedScene& s) { s.Offer(NewLibrary("3.2.0400"), "3.2.0400"); }, 1,
+         "offers version 3.2.0400, which is older than the installed 3.2.0417", false},
+        {"the installed version", [](FeedScene& s) { s.Offer(NewLibrary("3.2.0417"), "3.2.0417"); },
+         0, "library 3.2.0417 is current", false},
+        {"a template that does not parse",
+         [](FeedScene& s) { s.Offer(NewLibrary().chopped(40), "3.2.0418"); }, 1,
+         "not a well-formed template", false},
+        {"a template of another version than announced",
+         [](FeedScene& s) { s.Offer(NewLibrary("3.2.0419"), "3.2.0418"); }, 1,
+         "carries version 3.2.0419, rules.json announces 3.2.0418", false},
+        {"a template without rules",
+         [](FeedScene& s) { s.Offer(TemplateBytes("3.2.0418", 0), "3.2.0418"); }, 1,
+         "holds no rules", false},
+        {"a signed announcement that is not one",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             const QByteArray text = "{\"version\": \"3.2.0418\"}";
+             WriteFile(s.FeedFile("rules.json"), text);
+             WriteFile(s.FeedFile("rules.json.sig"),
+                       *rulefeed::SignFeed(TestKeys::Get().feed.privatePem, text));
+         },
+         1, "rules.json: \"file\"", false},
+        {"no feed at the address", [](FeedScene&) {}, 1, "answered 404 Not Found for rules.json",
+         false},
+        {"a certificate from no trusted CA",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.SetConf("url=" + s.Url() + "\n");
+         },
+         1, "is not trusted", false},
+        {"a certificate from another CA than cafile's",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.UseCertificate(TestPki::Get().otherServerCert, TestPki::Get().otherServerKey);
+         },
+         1, "is not trusted", false},
+        {"a server that is down",
+         [ca](FeedScene& s) { s.SetConf("url=" + FeedScene::ClosedPortUrl() + "\ncafile=" + ca); },
+         1, "connection refused by 127.0.0.1", false},
+        {"a server that hangs",
+         [ca](FeedScene& s) {
+             s.SetConf("url=" + s.SilentServerUrl() + "\ncafile=" + ca + "\ntimeout=2\n");
+         },
+         1, "no answer from 127.0.0.1", false},
+        {"another run going on",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.HoldLock();
+         },
+         1, "another update is running", false},
+        {"an http:// address",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.UsePlainHttp();
+             s.SetConf("url=" + s.Url("http") + "\n");
+         },
+         2, "url must be https://", false},
+        {"an http:// mirror allowed",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.UsePlainHttp();
+             s.SetConf("url=" + s.Url("http") + "\ninsecure_http=1\n");
+         },
+         0, "library updated from 3.2.0417 to 3.2.0418", true},
+        {"an http:// mirror with a bad signature",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.Rewrite(s.FeedFile("rules.json.sig"), [](QByteArray& b) { FlipByte(b, 0); });
+             s.UsePlainHttp();
+             s.SetConf("url=" + s.Url("http") + "\ninsecure_http=1\n");
+         },
+         1, "signature of rules.json does not verify", false},
+        {"an http:// mirror with a changed library",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.Rewrite(s.LibraryOnFeed(), [](QByteArray& b) { FlipByte(b, 300); });
+             s.UsePlainHttp();
+             s.SetConf("url=" + s.Url("http") + "\ninsecure_http=1\n");
+         },
+         1, "does not match its SHA-256", false},
+        {"no feed address",
+         [ca](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             s.SetConf("cafile=" + ca + "\n");
+         },
+         2, "no feed address", false},
+        {"no public key of the feed",
+         [](FeedScene& s) {
+             s.Offer(NewLibrary(), "3.2.0418");
+             QFile::remove(s.Install() + "/etc/rulefeed.pub");
+         },
+         2, "etc/rulefeed.pub", false},
     };
-    const Case cases[] = {
-        {"3.2.0417", TemplateBytes("3.2.0418"), Kind::Updated},
-        {nullptr, TemplateBytes("1.0"), Kind::Updated},
-        {"3.2.0417", TemplateBytes("3.2.0417"), Kind::UpToDate},
-        {"3.2.0417", TemplateBytes("3.2.0400"), Kind::UpToDate},
-        // Byte-wise order: "3.10" sorts before "3.9".
-        {"3.9", TemplateBytes("3.10"), Kind::UpToDate},
-        {"3.2.0417", TemplateBytes("3.2.0418").chopped(20), Kind::Invalid},
-        {"3.2.0417", TemplateBytes(""), Kind::Invalid},
-        {"3.2.0417", QByteArray(), Kind::NoSource},
-    };
-    for (const Case& c : cases) {
-        QFile::remove(Installed());
-        QFile::remove(Offered());
-        const QByteArray before = c.installed ? TemplateBytes(c.installed) : QByteArray();
-        if (c.installed)
-            Write(Installed(), before);
-        if (!c.offered.isEmpty())
-            Write(Offered(), c.offered);
-        const rulepull::PullResult r =
-            rulepull::PullLibrary(install_, rulepull::SourceFolder(install_));
-        SCOPED_TRACE(r.text.toStdString());
-        EXPECT_EQ(r.kind, c.kind);
-        EXPECT_EQ(Read(Installed()), c.kind == Kind::Updated ? c.offered : before);
+    for (const PullCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FeedScene scene;
+        c.arrange(scene);
+        const ProgramRun run = scene.Pull();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.data();
+        EXPECT_TRUE(run.err.contains(c.says)) << run.err.data();
+        const QList<QByteArray> lines = scene.Log().trimmed().split('\n');
+        EXPECT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.last().contains("[auto] ") && lines.last().contains(c.says))
+            << lines.last().data();
+        if (c.installs) {
+            EXPECT_EQ(ReadFile(scene.Installed()), scene.Offered());
+            EXPECT_EQ(ReadFile(scene.Installed() + ".bak"), scene.Old());
+            EXPECT_EQ(scene.TemplateFolder(),
+                      QStringList({"default.template", "default.template.bak"}));
+        } else {
+            EXPECT_EQ(ReadFile(scene.Installed()), scene.Old());
+            EXPECT_FALSE(scene.TemplateFolder().contains("default.template.bak"));
+            EXPECT_EQ(scene.TemplateFolder().filter(".rulepull.lock").size(),
+                      qsizetype(QString(c.what) == "another run going on"));
+        }
     }
 }
 
-TEST_F(RulePull, NeedsASourceFolder) {
-    Write(install_ + "/etc/rulepull.conf", "other=1\n");
-    EXPECT_TRUE(rulepull::SourceFolder(install_).isEmpty());
-    EXPECT_EQ(rulepull::PullLibrary(install_, {}).kind, Kind::NoSource);
+// A transfer that breaks is taken up where it broke, or started again by a server that only
+// sends whole files.
+TEST(RulePull, ResumesOrRestartsABrokenTransfer) {
+    for (const bool ranges : {true, false}) {
+        SCOPED_TRACE(ranges ? "ranges" : "whole files only");
+        FeedScene scene;
+        scene.Offer(NewLibrary(), "3.2.0418");
+        ASSERT_GT(scene.Offered().size(), 6000);
+        scene.Server().BreakTransfers(2, 3000);
+        scene.Server().IgnoreRanges(!ranges);
+        const ProgramRun run = scene.Pull();
+        EXPECT_EQ(run.exitCode, 0) << run.err.data();
+        EXPECT_EQ(ReadFile(scene.Installed()), scene.Offered());
+        const QString file = "GET /" + scene.Manifest().file;
+        const QStringList again =
+            ranges ? QStringList{file + " 206 bytes=3000-", file + " 206 bytes=6000-"}
+                   : QStringList{file + " 200", file + " 200"};
+        EXPECT_EQ(
+            scene.Served().join(" | ").toStdString(),
+            (QStringList{"GET /rules.json 200", "GET /rules.json.sig 200", file + " 200"} + again)
+                .join(" | ")
+                .toStdString());
+    }
 }
 
-TEST_F(RulePull, TheToolFindsItsInstallationFromItsBinFolderAndLogsTheRun) {
-    Write(Installed(), TemplateBytes("3.2.0417"));
-    Write(Offered(), TemplateBytes("3.2.0500"));
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("LARKSPUR_APP_PATH");
-    tool.setProcessEnvironment(env);
-    tool.setWorkingDirectory(install_ + "/bin");
-    tool.start(QStringLiteral(LARKSPUR_BIN_DIR "/rulepull"), {QStringLiteral("-auto")});
-    ASSERT_TRUE(tool.waitForFinished(20000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    EXPECT_EQ(Read(Installed()), TemplateBytes("3.2.0500"));
-    const QByteArray log = Read(install_ + "/log/rulepull.log");
-    EXPECT_TRUE(log.contains("[auto] library updated from 3.2.0417 to 3.2.0500")) << log.data();
+TEST(RulePull, FindsItsInstallationFromTheBinFolderItWasStartedIn) {
+    FeedScene scene;
+    scene.Offer(NewLibrary(), "3.2.0418");
+    const ProgramRun run = RunProgram(QStringLiteral(LARKSPUR_BIN_DIR "/rulepull"), {"-auto"},
+                                      scene.Install() + "/bin");
+    EXPECT_EQ(run.exitCode, 0) << run.err.data();
+    EXPECT_EQ(ReadFile(scene.Installed()), scene.Offered());
+}
+
+TEST(RulePull, RefusesBadArguments) {
+    for (const QStringList& args :
+         {QStringList{"--app-path"}, QStringList{"-auto", "extra"}, QStringList{"--help"}}) {
+        const ProgramRun run = RunProgram(QStringLiteral(LARKSPUR_BIN_DIR "/rulepull"), args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains("usage: rulepull")) << run.err.data();
+    }
 }
 
 } // namespace
