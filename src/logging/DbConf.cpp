@@ -4,7 +4,6 @@
 #include "public/XmlEscape.h"
 #include "public/XmlReader.h"
 
-
 namespace lk {
 
 namespace {

@@ -13,8 +13,7 @@ void WriteI32(QByteArray& bytes, qsizetype offset, qint32 value) {
 }
 } // namespace
 
-QByteArray CopyDataRecord::EncodeAlertLimits(qint32 groupCount, qint32 alertCount,
-                                             bool clockSync) {
+QByteArray CopyDataRecord::EncodeAlertLimits(qint32 groupCount, qint32 alertCount, bool clockSync) {
     QByteArray bytes(kAlertLimitsSize, '\0');
     WriteI32(bytes, kGroupCountOffset, groupCount);
     WriteI32(bytes, kAlertCountOffset, alertCount);
