@@ -38,8 +38,10 @@ private:
     void Start(const XML_Char* name, const XML_Char** atts) {
         ++depth_;
         if (depth_ == 1) {
-            read.headerEnd = fileOffset_(Here() + Count());
-            read.recordsEnd = read.headerEnd;
+            // The header reads the same in the document and in the file; the first record
+            // may start at the rest's offset.
+            read.headerEnd = Here() + Count();
+            read.recordsEnd = fileOffset_(read.headerEnd);
             return;
         }
         if (depth_ != 2)

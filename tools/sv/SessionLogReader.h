@@ -10,7 +10,8 @@ namespace sv {
 struct SessionLogRead {
     QList<SessionRecord> records;
     qint64 headerEnd = -1;   // just after the root's start tag; -1 when it was not reached
-    qint64 recordsEnd = -1;  // just after the last whole record (headerEnd without records)
+    qint64 recordsEnd = -1;  // just after the last whole record (without one: where records
+                             // would start)
     bool complete = false;   // the root element was closed
     qint64 errorOffset = -1; // where reading stopped on an error, -1 when it did not
     QString errorText;       // the XML parser's message for it
