@@ -182,7 +182,7 @@ TEST(PingSessionTest, PingsThisMachineByName) {
     QString problem;
     QHostAddress address;
     QObject::connect(&session, &PingSession::resolved, [&](const QHostAddress& a) { address = a; });
-    QObject::connect(&session, &PingSession::event, [&](const PingEvent& e) {
+    QObject::connect(&session, &PingSession::lineRead, [&](const PingEvent& e) {
         if (e.kind == PingEvent::Kind::Reply)
             replies.append(e);
     });

@@ -32,7 +32,7 @@ PingPane::PingPane(QWidget* parent)
     connect(session_, &PingSession::resolved, this, [this](const QHostAddress& address) {
         log_->appendPlainText(QStringLiteral("正在 ping %1 ...").arg(address.toString()));
     });
-    connect(session_, &PingSession::event, this, [this](const PingEvent& e) {
+    connect(session_, &PingSession::lineRead, this, [this](const PingEvent& e) {
         const QString line = EventLine(e);
         if (!line.isEmpty())
             log_->appendPlainText(line);

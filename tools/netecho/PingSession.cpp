@@ -102,7 +102,7 @@ void PingSession::Run() {
 void PingSession::Deliver(const QList<PingEvent>& events) {
     for (const PingEvent& e : events) {
         tally_.Add(e);
-        emit event(e);
+        emit lineRead(e);
     }
 }
 

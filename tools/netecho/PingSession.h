@@ -28,7 +28,7 @@ public:
 
 signals:
     void resolved(const QHostAddress& address);
-    void event(const netecho::PingEvent& event);
+    void lineRead(const netecho::PingEvent& event);
     void finished(const netecho::PingSummary& summary, const QString& problem);
     void failed(const QString& reason);
 
