@@ -22,6 +22,11 @@ cp "$ROOT/share/template/default.template" "$ROOT/share/template/alltemplate.xml
 for tool in toi-service detector-sim copydata-send acctmgr rulepull liblogscribe.so; do
   [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
 done
+# The companions the menus start (参数设置, the session button, ARP查询, Ping); they find the
+# installation as the parent of the bin folder they are started from.
+for tool in cfgdesk sv nbrlook netecho; do
+  [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
+done
 
 # The online update tool takes newer libraries from build/demo/updates: one is waiting there
 # ("在线升级..." brings it in; the automatic rule upgrade then carries it to the detectors).
