@@ -1,6 +1,7 @@
 // The ARP query's logic: iproute2's JSON neighbour table as captured, the look-up helpers and
 // the table's order.
 #include "nbrlook/NeighbourTable.h"
+#include "CompanionTestApp.h"
 #include "QtTestSupport.h"
 #include "nbrlook/NeighbourModel.h"
 #include "nbrlook/NeighbourSource.h"
@@ -107,7 +108,7 @@ TEST(NeighbourLookup, TableSortsAddressesByValue) {
 TEST(NeighbourLookup, ReadsThisMachinesTable) {
     if (NeighbourSource::IpProgram().isEmpty())
         GTEST_SKIP() << "iproute2 is not installed";
-    lk::test::EnsureApp();
+    companions::test::EnsureGuiApp();
     NeighbourSource source;
     std::optional<QString> problem;
     QObject::connect(&source, &NeighbourSource::tableRead,

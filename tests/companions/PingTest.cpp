@@ -1,5 +1,6 @@
 // The ping tool's logic: the target check, the argument list, ping's output as captured, the
 // figures at the end, and one real ping of this machine.
+#include "CompanionTestApp.h"
 #include "QtTestSupport.h"
 #include "netecho/PingCommand.h"
 #include "netecho/PingOutput.h"
@@ -175,7 +176,7 @@ TEST(PingOutputTest, FiguresFromPingOrCountedWhenStopped) {
 TEST(PingSessionTest, PingsThisMachineByName) {
     if (PingProgram().isEmpty())
         GTEST_SKIP() << "ping is not installed";
-    lk::test::EnsureApp();
+    companions::test::EnsureGuiApp();
     PingSession session;
     QList<PingEvent> replies;
     std::optional<PingSummary> summary;

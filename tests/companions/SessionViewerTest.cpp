@@ -1,5 +1,6 @@
 // The session viewer's logic: reading the session log (whole, empty, cut, GBK, as the writer
 // leaves it), following it while records are appended, the filter and the dumps.
+#include "CompanionTestApp.h"
 #include "QtTestSupport.h"
 #include "ScribeFile.h"
 #include "public/GbkText.h"
@@ -161,7 +162,7 @@ TEST(SessionLogReaderTest, AReadFromTheLastRecordOnFindsTheSameRecords) {
 class FollowerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        lk::test::EnsureApp();
+        companions::test::EnsureGuiApp();
         path_ = dir_.filePath(QStringLiteral("tcpsession.xml"));
         log_.Initialize(path_, 2);
         log_.SetRoot("<root>", "</root>");

@@ -1,14 +1,18 @@
 // The set-up tool and a console on the copy-data channel: the records arrive with the bytes the
 // console reads, from the library and from the program run with --apply.
+#include "CompanionTestApp.h"
 #include "QtTestSupport.h"
 #include "cfgdesk/ConsoleNotifier.h"
 #include "cfgdesk/DatabaseProbe.h"
 #include "cfgdesk/InstallationSetup.h"
+#include "cfgdesk/SetupWindow.h"
 #include "platform/CopyDataRecord.h"
 #include "platform/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -29,7 +33,7 @@ struct Received {
 class SetupChannel : public ::testing::Test {
 protected:
     void SetUp() override {
-        lk::test::EnsureApp();
+        companions::test::EnsureGuiApp();
         ASSERT_TRUE(dir_.isValid());
         QDir(dir_.path()).mkpath(QStringLiteral("etc"));
         for (const char* name : {"class.conf", "db.conf"})
@@ -140,8 +144,31 @@ TEST_F(SetupChannel, ApplyWritesTellsTheConsoleAndRefusesBadValues) {
     EXPECT_TRUE(output.contains("no console running")) << output.toStdString();
 }
 
+TEST_F(SetupChannel, TheWindowRefusesInTheFormAndSavesWhatIsRight) {
+    StartConsole();
+    SetupWindow window(dir_.path());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("参数设置")); // what the console looks for
+    auto* alerts = window.findChild<QLineEdit*>(QStringLiteral("alertCount"));
+    auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
+    ASSERT_NE(alerts, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(alerts->text(), QStringLiteral("100"));
+
+    alerts->setText(QStringLiteral("3"));
+    window.Save();
+    EXPECT_TRUE(status->text().contains(QStringLiteral("'3'"))) << status->text().toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("etc/console.conf"))));
+
+    alerts->setText(QStringLiteral("300"));
+    window.Save();
+    ASSERT_TRUE(WaitFor([&] { return received_.size() == 1; }));
+    EXPECT_EQ(received_[0], (Received{1, lk::CopyDataRecord::EncodeAlertLimits(15, 300, false)}));
+    EXPECT_EQ(InstallationSetup(dir_.path()).Load().values.alertCount, 300);
+    ASSERT_TRUE(WaitFor([&] { return status->text().contains(QStringLiteral("已通知")); }));
+}
+
 TEST(DatabaseProbeTest, SqliteFilesAndFolders) {
-    lk::test::EnsureApp();
+    companions::test::EnsureGuiApp();
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("syslog.db"));
     {

@@ -144,6 +144,7 @@ SetupWindow::SetupWindow(const QString& appPath, QWidget* parent)
         testButton_->setEnabled(true);
         ShowStatus(text, !ok);
     });
+    setMinimumWidth(520);
     Reload();
 }
 

@@ -30,7 +30,10 @@ PingPane::PingPane(QWidget* parent)
 
     connect(stop_, &QPushButton::clicked, session_, &PingSession::Stop);
     connect(session_, &PingSession::resolved, this, [this](const QHostAddress& address) {
-        log_->appendPlainText(QStringLiteral("正在 ping %1 ...").arg(address.toString()));
+        const QString shown = address.toString();
+        log_->appendPlainText(target_ == shown
+                                  ? QStringLiteral("正在 ping %1 ...").arg(shown)
+                                  : QStringLiteral("正在 ping %1 [%2] ...").arg(target_, shown));
     });
     connect(session_, &PingSession::lineRead, this, [this](const PingEvent& e) {
         const QString line = EventLine(e);
@@ -52,6 +55,7 @@ PingPane::PingPane(QWidget* parent)
 }
 
 bool PingPane::Start(const QString& target, const PingOptions& options) {
+    target_ = target.trimmed();
     log_->clear();
     summary_->clear();
     if (!session_->Start(target, options))

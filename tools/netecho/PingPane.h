@@ -29,6 +29,7 @@ signals:
 
 private:
     PingSession* session_;
+    QString target_;
     QPlainTextEdit* log_;
     QLabel* summary_;
     QPushButton* stop_;
