@@ -247,7 +247,7 @@ TEST(SetupCheck, RefusesBadValuesWithTheField) {
     EXPECT_EQ(values->database->user, QStringLiteral("ops"));
 }
 
-TEST(SetupCheck, PostgresSpecs) {
+TEST(SetupCheck, PostgresOptions) {
     struct Case {
         const char* text;
         const char* host; // nullptr: no such shape
@@ -264,7 +264,7 @@ TEST(SetupCheck, PostgresSpecs) {
         {"[::1]5432/ids/ops", nullptr, nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        const auto e = ParsePostgresSpec(QString::fromLatin1(c.text));
+        const auto e = ParsePostgresOption(QString::fromLatin1(c.text));
         ASSERT_EQ(e.has_value(), c.host != nullptr) << c.text;
         if (!e)
             continue;

@@ -164,7 +164,7 @@ std::variant<SetupValues, SetupRefusal> CheckSetup(const SetupEntry& entry,
     return v;
 }
 
-std::optional<DatabaseEntry> ParsePostgresSpec(const QString& text) {
+std::optional<DatabaseEntry> ParsePostgresOption(const QString& text) {
     const QStringList parts = text.split(QLatin1Char('/'));
     if (parts.size() != 3)
         return std::nullopt;

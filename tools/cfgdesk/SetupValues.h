@@ -87,6 +87,6 @@ std::variant<SetupValues, SetupRefusal> CheckSetup(const SetupEntry& entry,
 
 // "HOST:PORT/DATABASE/USER" (a numeric IPv6 host in brackets) as database fields; the user
 // may be empty. Nothing when the text does not have that shape.
-std::optional<DatabaseEntry> ParsePostgresSpec(const QString& text);
+std::optional<DatabaseEntry> ParsePostgresOption(const QString& text);
 
 } // namespace cfgdesk

@@ -82,7 +82,7 @@ int Apply(const QCommandLineParser& parser, const QString& appPath, const ApplyO
         entry.database = cfgdesk::DatabaseEntry{
             cfgdesk::DatabaseSetting::Kind::SQLite, parser.value(sqlite), {}, {}, {}, {}};
     if (parser.isSet(postgres)) {
-        entry.database = cfgdesk::ParsePostgresSpec(parser.value(postgres));
+        entry.database = cfgdesk::ParsePostgresOption(parser.value(postgres));
         if (!entry.database) {
             Print(stderr, QStringLiteral("cfgdesk: --db-postgres takes HOST:PORT/DATABASE/USER"));
             return 2;
