@@ -22,6 +22,11 @@ cp "$ROOT/share/template/default.template" "$ROOT/share/template/alltemplate.xml
 for tool in toi-service detector-sim copydata-send acctmgr rulepull liblogscribe.so; do
   [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
 done
+# The companions the menus start (参数设置, the session button, ARP查询, Ping); they find the
+# installation as the parent of the bin folder they are started from.
+for tool in cfgdesk sv nbrlook netecho; do
+  [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
+done
 
 # The online update: a library one version newer, published in a feed signed with a key made
 # now and served over HTTPS on a loopback port with a certificate of a throwaway CA (whose key
