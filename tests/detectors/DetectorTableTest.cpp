@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -266,6 +267,83 @@ TEST_F(DetectorTableTest, AddDetectorAddsADisconnectedRowOnceAndAsksToStartIt) {
     ASSERT_EQ(pane.Detectors().size(), 1);
     EXPECT_EQ(pane.Detectors()[0].address, "10.1.0.7");
     EXPECT_EQ(pane.Detectors()[0].platform, 3);
+}
+
+TEST_F(DetectorTableTest, ObjectTypesSharingANameKeepTheirOwnRows) {
+    // 12 and 14 are both "主机防火墙": each keeps its row and its own code.
+    for (int i = 0; i < 2; ++i)
+        for (const int type : {12, 14})
+            pane.OnStatus(Status("10.1.0.5", type));
+    ASSERT_EQ(model().RowCount(), 2);
+    EXPECT_EQ(Cell(model(), 0, T::ColType), Cell(model(), 1, T::ColType));
+    EXPECT_EQ(table().ReadRowKey(1).objectType, 14);
+    EXPECT_EQ(Row("10.1.0.5", 14), 1);
+}
+
+TEST_F(DetectorTableTest, EveryChangeOfACellIsAnnounced) {
+    // Each operation's changed cells (text, picture, bar) lie in the ranges it announced.
+    const auto snapshot = [this] {
+        std::vector<QString> cells;
+        for (int r = 0; r < model().rowCount(); ++r)
+            for (int c = 0; c < T::kColumns; ++c) {
+                const QModelIndex i = model().index(r, c);
+                cells.push_back(i.data().toString() + '|' +
+                                QString::number(int(i.data(T::PictureRole).value<T::Picture>())) +
+                                '|' + i.data(T::BarColourRole).toString());
+            }
+        return cells;
+    };
+    std::vector<std::pair<QModelIndex, QModelIndex>> announced;
+    QObject::connect(
+        &pane.Model(), &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex& from, const QModelIndex& to) { announced.emplace_back(from, to); });
+    pane.OnStatus(Status("10.1.0.5", 1, 10, 10));
+    pane.OnStatus(Status("10.1.0.6", 4));
+
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"status", [&] { pane.OnStatus(Status("10.1.0.5", 1, 90, 75, 12)); }},
+        {"information", [&] { pane.OnInfo(Info("10.1.0.5", 1, 3, console.ownAddress)); }},
+        {"secondary", [&] { pane.OnInfo(Info("10.1.0.5", 1, 7, 0x0B000001, "2.1")); }},
+        {"stop",
+         [&] {
+             pane.OnStopNotice({Net("10.1.0.5"), 1});
+         }},
+        {"template",
+         [&] {
+             table().ClearTemplateCell({Net("10.1.0.5"), 1, 0});
+         }},
+        {"host lost",
+         [&] {
+             pane.OnStopNotice({Net("10.1.0.6"), ObjType::IdsChannel});
+         }},
+        {"back", [&] { pane.OnStatus(Status("10.1.0.6", 4)); }},
+        {"link lost", [&] { pane.MarkAllDisconnected(); }},
+    };
+    for (const Step& step : steps) {
+        const std::vector<QString> before = snapshot();
+        announced.clear();
+        step.run();
+        const std::vector<QString> after = snapshot();
+        int changed = 0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (before[i] == after[i])
+                continue;
+            ++changed;
+            const int r = int(i) / T::kColumns;
+            const int c = int(i) % T::kColumns;
+            const bool covered =
+                std::any_of(announced.begin(), announced.end(), [&](const auto& range) {
+                    return range.first.row() <= r && r <= range.second.row() &&
+                           range.first.column() <= c && c <= range.second.column();
+                });
+            EXPECT_TRUE(covered) << step.name << " row " << r << " column " << c;
+        }
+        EXPECT_GT(changed, 0) << step.name;
+    }
 }
 
 TEST_F(DetectorTableTest, ClearingTheTemplateCellAsksForInformationAgain) {

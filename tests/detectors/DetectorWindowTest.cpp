@@ -3,7 +3,9 @@
 #include "DetectorTestSupport.h"
 #include "detectors/ActionStates.h"
 #include "detectors/ActivateDetectorDialog.h"
+#include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
+#include "messaging/ConsoleErrors.h"
 #include "platform/DebugLog.h"
 
 #include <QAction>
@@ -11,8 +13,10 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace lk;
@@ -169,4 +173,67 @@ TEST(UnknownObjectTypeTest, SavedDetectorsOfAnUnknownTypeAreSkippedWithADebugLin
         next.AddDetector(d);
     EXPECT_EQ(next.Model().rowCount(), 2);
     EXPECT_EQ(debug.lines.size(), 3u);
+}
+
+namespace {
+
+// A console whose requests to the main window fail.
+class FailingConsole : public RecordingConsole {
+public:
+    void PostToMain(int, const DetectorKey&, qint64) override { Fail(); }
+    void SendToMain(int, const DetectorKey&, qint64) override { Fail(); }
+
+private:
+    static void Fail() { throw ConnectionError(QStringLiteral("main window gone")); }
+};
+
+} // namespace
+
+TEST(EventGuardTest, AFailureEndsItsEventWithABoxAndTheWindowLivesOn) {
+    FailingConsole console;
+    DetectorWindow pane(console);
+    ScopedScriptedBox box;
+    DetectorCommands commands(console, [&] { return &pane.Table(); });
+    ActivateDetectorDialog dialog(pane.Table(), console);
+    pane.Table().freeDiskBytes = [](const QString&) -> qint64 {
+        throw ConnectionError(QStringLiteral("disk unreadable"));
+    };
+
+    struct Case {
+        const char* event;
+        std::function<void()> raise;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"timer tick",
+         [&] {
+             pane.TimeUpdate()->start(1);
+             WaitFor([&] { return !box->Seen().empty(); });
+             pane.TimeUpdate()->stop();
+         },
+         "disk unreadable"},
+        {"server restart",
+         [&] {
+             console.current = {Net("10.1.0.5"), 1, 7};
+             commands.Run(QStringLiteral("ActRestartSrv")); // the question is answered yes
+         },
+         "main window gone"},
+        {"activation",
+         [&] {
+             dialog.AddressEdit()->setText("10.1.0.6");
+             dialog.KindList()->setCurrentIndex(0);
+             dialog.findChild<QPushButton*>("btnAdd")->click();
+         },
+         "main window gone"},
+    };
+    for (const Case& c : cases) {
+        box->Clear();
+        c.raise();
+        ASSERT_FALSE(box->Seen().empty()) << c.event;
+        EXPECT_EQ(box->Seen().back().text, QString::fromUtf8(c.shown)) << c.event;
+        EXPECT_EQ(box->Seen().back().caption, "入侵侦测系统") << c.event;
+    }
+    // The window still takes reports.
+    pane.OnStatus(Status("10.1.0.8", 1));
+    EXPECT_TRUE(pane.Table().IsDetectorRunning({Net("10.1.0.8"), 1, 0}));
 }
