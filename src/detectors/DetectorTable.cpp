@@ -300,7 +300,8 @@ void DetectorTable::CheckDiskAndUpgrade() {
     const int row = UpgradeChoice::ChooseRow(model_, version);
     if (row < 0 || console_.upgradeRunning)
         return;
-    console_.PostToMain(WM_AGENT_RULEUPGRADE, ReadRowKey(row), 0);
+    constexpr qint64 kAutomaticUpgrade = 0; // not asked for by the operator
+    console_.PostToMain(WM_AGENT_RULEUPGRADE, ReadRowKey(row), kAutomaticUpgrade);
     console_.upgradeRunning = true;
 }
 

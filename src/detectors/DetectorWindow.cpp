@@ -47,34 +47,41 @@ constexpr PageEntry kPageEntries[DetectorWindow::kPages] = {
     {DetectorCharts::IPv6, kTrafficCaption},
 };
 
-// The popup menu: action names in order; "" a separator, "-" a hidden separator, and names
-// starting with "!" hidden items.
-constexpr const char* kPopupItems[] = {
-    "ActFlashAgentInfo",
-    "",
-    "ActStartAgent",
-    "ActStopAgent",
-    "ActRestartAgent",
-    "",
-    "ActAgcSet",
-    "ActRuleSet",
-    "ActComback",
-    "-",
-    "!RuleLibraryUpgrade",
-    "",
-    "ActAsynAgentLog",
-    "-",
-    "ActRestartSrv",
-    "ActStopSrv",
-    "",
-    "ActDeleteAgent",
-    "ActAddAgent",
-    "ActAgentUpdate",
-    "",
-    "ActTCPSession",
-    "",
-    "",
-    "!ActDirectRunCmd",
+// The popup menu, in order: the main window's actions, separators, and hidden entries (made
+// here, with this caption, when the main window has no such action).
+struct PopupItem {
+    enum Kind { Action, Separator, HiddenSeparator, HiddenAction };
+    Kind kind;
+    const char* action = nullptr;
+    const char* caption = nullptr;
+};
+
+constexpr PopupItem kPopupItems[] = {
+    {PopupItem::Action, "ActFlashAgentInfo"},
+    {PopupItem::Separator},
+    {PopupItem::Action, "ActStartAgent"},
+    {PopupItem::Action, "ActStopAgent"},
+    {PopupItem::Action, "ActRestartAgent"},
+    {PopupItem::Separator},
+    {PopupItem::Action, "ActAgcSet"},
+    {PopupItem::Action, "ActRuleSet"},
+    {PopupItem::Action, "ActComback"},
+    {PopupItem::HiddenSeparator},
+    {PopupItem::HiddenAction, "RuleLibraryUpgrade", "规则库升级..."},
+    {PopupItem::Separator},
+    {PopupItem::Action, "ActAsynAgentLog"},
+    {PopupItem::HiddenSeparator},
+    {PopupItem::Action, "ActRestartSrv"},
+    {PopupItem::Action, "ActStopSrv"},
+    {PopupItem::Separator},
+    {PopupItem::Action, "ActDeleteAgent"},
+    {PopupItem::Action, "ActAddAgent"},
+    {PopupItem::Action, "ActAgentUpdate"},
+    {PopupItem::Separator},
+    {PopupItem::Action, "ActTCPSession"},
+    {PopupItem::Separator},
+    {PopupItem::Separator},
+    {PopupItem::HiddenAction, "ActDirectRunCmd", "运行命令"},
 };
 
 const QString kConsoleSource = QStringLiteral("中央控制台");
@@ -297,20 +304,27 @@ QMenu* DetectorWindow::PopupMenu() {
         return nullptr;
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("contextMenu"));
-    for (const char* item : kPopupItems) {
-        const QString name = QString::fromLatin1(item);
-        if (name.isEmpty() || name == QLatin1String("-")) {
-            popup_->addSeparator()->setVisible(name.isEmpty());
-        } else if (name.startsWith(QLatin1Char('!'))) {
-            QAction* hidden = actions->Get(name.mid(1));
+    for (const PopupItem& item : kPopupItems) {
+        const QString name = QString::fromLatin1(item.action);
+        switch (item.kind) {
+        case PopupItem::Separator:
+        case PopupItem::HiddenSeparator:
+            popup_->addSeparator()->setVisible(item.kind == PopupItem::Separator);
+            break;
+        case PopupItem::HiddenAction: {
+            QAction* hidden = actions->Get(name);
             if (!hidden) {
-                hidden = new QAction(QStringLiteral("规则库升级..."), popup_);
-                hidden->setObjectName(name.mid(1));
+                hidden = new QAction(QString::fromUtf8(item.caption), popup_);
+                hidden->setObjectName(name);
             }
             popup_->addAction(hidden);
             hidden->setVisible(false);
-        } else if (QAction* a = actions->Get(name)) {
-            popup_->addAction(a);
+            break;
+        }
+        case PopupItem::Action:
+            if (QAction* a = actions->Get(name))
+                popup_->addAction(a);
+            break;
         }
     }
     if (QAction* a = actions->Get(QStringLiteral("ActFlashAgentInfo")))
