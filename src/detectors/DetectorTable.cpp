@@ -74,7 +74,7 @@ void DetectorTable::FillFromStatus(int row, const DetectorKey& key, const Status
     const quint32 cpu = report.values[0];
     const quint32 memory = report.values[1];
     model_.SetLoad(row, cpu, memory, report.values[3]);
-    AfterRowChange();
+    UpdateActionStates();
     charts_.AddPoint(DetectorCharts::Cpu, key.ip, qreal(cpu));
     charts_.AddPoint(DetectorCharts::Memory, key.ip, qreal(memory));
 }
@@ -103,10 +103,6 @@ void DetectorTable::FillFromInfo(int row, const DetectorKey& key, const InfoRepo
                           {FromGbk(report.value4), FromGbk(report.value3)},
                           master ? ConsoleRole::Master : ConsoleRole::Secondary);
     model_.SetState(row, DetectorState::Running);
-    AfterRowChange();
-}
-
-void DetectorTable::AfterRowChange() {
     UpdateActionStates();
 }
 
@@ -118,7 +114,7 @@ void DetectorTable::ApplyStopNotice(const DetectorKey& key) {
     const int row = FindDetectorRow(key);
     if (row >= 0) {
         model_.SetState(row, DetectorState::Disconnected);
-        AfterRowChange();
+        UpdateActionStates();
     }
     UpdateDetectorCount();
 }

@@ -70,7 +70,6 @@ private:
     int AddRow(const DetectorKey& key);
     void FillFromStatus(int row, const DetectorKey& key, const StatusReport& report);
     void FillFromInfo(int row, const DetectorKey& key, const InfoReport& report);
-    void AfterRowChange();
 
     DetectorTableModel& model_;
     DetectorCharts& charts_;
