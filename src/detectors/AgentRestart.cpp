@@ -17,7 +17,6 @@ namespace lk {
 namespace {
 constexpr int kInfoIcon = 0;
 constexpr int kMarkIcon = 1;
-const QString kDisconnected = QStringLiteral("断开");
 } // namespace
 
 AgentRestart::AgentRestart(DetectorCommands& commands, DetectorConsole& console)
@@ -91,8 +90,7 @@ bool AgentRestart::StartAndWait(const DetectorKey& key, const QString& timeoutTe
 
 bool AgentRestart::ShowsDisconnected(const DetectorKey& key) const {
     const DetectorTable* table = commands_.Table();
-    const int row = table ? table->FindDetectorRow(key) : -1;
-    return row >= 0 && table->Model().Text(row, DetectorTableModel::ColState) == kDisconnected;
+    return table && table->StateOf(key) == DetectorState::Disconnected;
 }
 
 bool AgentRestart::WaitUntil(const DetectorKey& key, bool running) {

@@ -2,6 +2,7 @@
 
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
+#include "detectors/EventGuard.h"
 #include "detectors/ParameterDialog.h"
 #include "detectors/SessionRecorder.h"
 #include "detectors/ActivateDetectorDialog.h"
@@ -62,6 +63,10 @@ QString DetectorCommands::Caption(const char* action) const {
 }
 
 void DetectorCommands::Run(const QString& name) {
+    EventGuard::Run([&] { RunCommand(name); });
+}
+
+void DetectorCommands::RunCommand(const QString& name) {
     const QByteArray n = name.toLatin1();
     if (n == "ActStartAgent")
         StartDetector();
@@ -92,6 +97,10 @@ void DetectorCommands::Run(const QString& name) {
 }
 
 void DetectorCommands::OnWindowMessage(const WindowMessage& m) {
+    EventGuard::Run([&] { HandleWindowMessage(m); });
+}
+
+void DetectorCommands::HandleWindowMessage(const WindowMessage& m) {
     const WindowMessageKey& k = m.Key();
     const QByteArray none;
     switch (m.Number()) {
@@ -356,8 +365,13 @@ void DetectorCommands::ReloadRules() {
 }
 
 void DetectorCommands::ConfirmAndSend(int windowMessage, const QString& caption) {
-    if (Confirm(MessageCatalog::Message(20))) // "确认执行该操作?"
-        console_.SendToMain(windowMessage, Selected());
+    // The question names the detector whose server is meant.
+    const DetectorKey key = Selected();
+    const QString verb = windowMessage == WM_AGENT_SHUTDOWNHOST ? QStringLiteral("关闭")
+                                                                : QStringLiteral("重新启动");
+    if (Confirm(verb + DetectorText(key) + QStringLiteral("所在的服务器，") +
+                MessageCatalog::Message(20))) // "确认执行该操作?"
+        console_.SendToMain(windowMessage, key);
     console_.WriteSystemLog(kCommandDanger, caption);
 }
 

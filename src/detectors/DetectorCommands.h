@@ -71,6 +71,7 @@ public:
     void StartDetector();
     void StopDetector();
     void ReloadRules();
+    // Restart or shutdown of the selected detector's server, after a question naming it.
     void ConfirmAndSend(int windowMessage, const QString& caption);
     void SendAndLog(int windowMessage, const QString& caption);
     void RequestParameters();
@@ -95,6 +96,8 @@ private:
         QString done;
         QString timeout;
     };
+    void RunCommand(const QString& name);
+    void HandleWindowMessage(const WindowMessage& message);
     void RunWaitingCommand(int windowMessage, const WaitTexts& texts, bool wantRunning, int pauseMs,
                            bool logOnSuccess);
     DetectorKey Selected() const;

@@ -23,13 +23,28 @@ class DetectorConsole;
 class DetectorWindow : public QWidget, public DetectorPane {
     Q_OBJECT
 public:
-    enum Page { TablePage = 0, SystemLogPage = 3, kPages = 12 };
+    // The pages in the order the side bar numbers them.
+    enum Page {
+        TablePage,
+        CpuPage,
+        MemoryPage,
+        SystemLogPage,
+        PacketsPage,
+        BytesPage,
+        TcpPage,
+        UdpPage,
+        IcmpPage,
+        ArpPage,
+        IgmpPage,
+        Ipv6Page,
+        kPages
+    };
     static constexpr int kTimerMs = 30000;
     static constexpr int kRowHeight = 19;
     static constexpr int kColumnWidth = 100;
 
     explicit DetectorWindow(DetectorConsole& console, QWidget* parent = nullptr,
-                             std::function<QDateTime()> now = {});
+                            std::function<QDateTime()> now = {});
     ~DetectorWindow() override;
 
     DetectorTable& Table() { return table_; }
@@ -70,7 +85,10 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    void BuildPages(std::function<QDateTime()> now);
+    void BuildPages();
+    // The operator moved the highlight (mouse or keys): the table follows it.
+    void FollowGridSelection();
+    // The context menu acts on the row under the cursor.
     void ShowPopup(const QPoint& at);
 
     DetectorConsole& console_;

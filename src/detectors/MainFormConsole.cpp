@@ -39,7 +39,9 @@ quint32 MainFormConsole::OwnAddress() const {
 }
 
 bool MainFormConsole::Linked() const {
-    return form_ && form_->Link().IsConnected();
+    // Registered, not merely connected: the flag is set when the service accepts the
+    // registration and cleared on every reconnect and on the loss of the connection.
+    return form_ && form_->Link().IsConnected() && form_->Link().detectorInfoStarted;
 }
 
 void MainFormConsole::ShowDetectorCount(const QString& text) {

@@ -1,7 +1,6 @@
 #include "detectors/UpgradeChoice.h"
 
 #include "detectors/DetectorTableModel.h"
-#include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
@@ -35,15 +34,12 @@ QByteArray TemplateRuleVersion(const QString& templatePath) {
 }
 
 int ChooseRow(const DetectorTableModel& table, const QByteArray& templateVersion) {
-    using T = DetectorTableModel;
-    const QString running = QString::fromUtf8(MessageCatalog::LinkStateNames[0]);
-    const QString master = MessageCatalog::Message(34);
     for (int row = 0; row < table.RowCount(); ++row) {
-        if (T::ObjectTypeCode(table.Text(row, T::ColType)) != ObjType::NetworkDetector ||
-            table.Text(row, T::ColState) != running || table.Text(row, T::ColConsole) != master ||
-            table.BarValue(row, T::ColCpu) >= kIdleCpuBelow)
+        const DetectorRow& r = table.Row(row);
+        if (r.objectType != ObjType::NetworkDetector || r.state != DetectorState::Running ||
+            r.console != ConsoleRole::Master || r.cpu >= kIdleCpuBelow)
             continue;
-        if (ToGbk(table.Text(row, T::ColRuleVersion)) < templateVersion)
+        if (r.ruleVersion < templateVersion)
             return row;
     }
     return -1;

@@ -50,7 +50,7 @@ TEST(LiveUpgradeTest, AutomaticAndOperatorUpgradeChangeTheRulesAndRollBackRestor
     ASSERT_NE(table, nullptr);
     const auto version = [&] {
         const int row = table->FindDetectorRow(key);
-        return row < 0 ? QString() : table->Model().Text(row, DetectorTableModel::ColRuleVersion);
+        return row < 0 ? QByteArray() : table->Model().Row(row).ruleVersion;
     };
     ASSERT_TRUE(
         WaitFor([&] { return table->IsDetectorRunning(key) && version() == "1.0.0"; }, 20000))
@@ -58,7 +58,7 @@ TEST(LiveUpgradeTest, AutomaticAndOperatorUpgradeChangeTheRulesAndRollBackRestor
 
     // The 30-second check finds the detector behind the system template and upgrades it.
     table->CheckDiskAndUpgrade();
-    ASSERT_TRUE(WaitFor([&] { return version() == QString::fromLatin1(header.rulever); }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return version() == header.rulever; }, 20000))
         << peers.sim.readAll().constData();
     EXPECT_TRUE(WaitFor([&] { return !console.wiring->Console().upgradeRunning; }));
     EXPECT_FALSE(QFile::exists(UpgradeFiles::AutomaticFile(dir.path())));
@@ -82,7 +82,7 @@ TEST(LiveUpgradeTest, AutomaticAndOperatorUpgradeChangeTheRulesAndRollBackRestor
 
     // The roll-back restores the rules saved by the operator upgrade's backup.
     console.wiring->Commands().Run(QStringLiteral("ActComback"));
-    ASSERT_TRUE(WaitFor([&] { return version() == QString::fromLatin1(header.rulever); }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return version() == header.rulever; }, 20000))
         << peers.sim.readAll().constData();
     EXPECT_FALSE(QFile::exists(UpgradeFiles::RollbackMarker(dir.path())));
     EXPECT_FALSE(rollBack->isEnabled());
