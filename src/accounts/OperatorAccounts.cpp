@@ -5,6 +5,7 @@
 #include "accounts/core/OperatorRights.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 #include "platform/OsUser.h"
 
@@ -24,11 +25,11 @@ const QString kInfoCaption = QString::fromUtf8(MessageCatalog::kInfoCaption);
 bool AccountsFileMissing(const QString& appPath) {
     if (appPath.isEmpty() || !QFileInfo(appPath).isDir())
         return false;
-    const QFileInfo etc(AppFile(appPath, u"\\etc"));
+    const QFileInfo etc(AppFile(appPath, InstallPaths::kEtc));
     if (!etc.exists())
         return true;
     return etc.isDir() && etc.isReadable() && etc.isExecutable() &&
-           !QFileInfo::exists(AppFile(appPath, u"\\etc\\audit.xml"));
+           !QFileInfo::exists(AppFile(appPath, InstallPaths::kAccounts));
 }
 
 // A path as a shell command line needs it: quoted unless it is plain.
@@ -72,7 +73,7 @@ bool OperatorAccounts::Load() {
     if (ok) {
         keys_ = *keys;
         try {
-            accounts_.LoadFile(AppFile(appPath_, u"\\etc\\audit.xml"));
+            accounts_.LoadFile(AppFile(appPath_, InstallPaths::kAccounts));
         } catch (const XmlError&) {
             ok = false;
         }

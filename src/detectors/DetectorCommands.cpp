@@ -1,25 +1,26 @@
 #include "detectors/DetectorCommands.h"
 
+#include "detectors/ActivateDetectorDialog.h"
 #include "detectors/DetectorConsole.h"
+#include "detectors/DetectorParametersDialog.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/EventGuard.h"
-#include "detectors/ParameterDialog.h"
-#include "detectors/SessionRecorder.h"
-#include "detectors/ActivateDetectorDialog.h"
 #include "detectors/IntranetParametersDialog.h"
-#include "shell/WaitingBox.h"
-#include "detectors/SessionRecordingDialog.h"
+#include "detectors/ParameterDialog.h"
 #include "detectors/SessionButtonBlinker.h"
-#include "detectors/DetectorParametersDialog.h"
+#include "detectors/SessionRecorder.h"
+#include "detectors/SessionRecordingDialog.h"
+#include "messaging/DetectorLink.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/StartTargets.h"
-#include "messaging/DetectorLink.h"
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
 #include "public/GbkText.h"
 #include "shell/MainActions.h"
+#include "shell/WaitingBox.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -401,7 +402,7 @@ void DetectorCommands::RollBack() {
     if (!Confirm(MessageCatalog::Message(20)))
         return;
     console_.SendToMain(WM_AGENT_ROLLBACK, Selected());
-    QFile::remove(AppFile(console_.AppPath(), u"\\template\\rollback.log"));
+    QFile::remove(AppFile(console_.AppPath(), InstallPaths::kRollbackLog));
     if (const MainActions* actions = console_.Actions())
         if (QAction* a = (*actions)["ActComback"])
             a->setEnabled(false);

@@ -8,6 +8,7 @@
 #include "messaging/MessageTypes.h"
 #include "platform/AppFile.h"
 #include "platform/DiskSpace.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 #include "public/ConsoleDateTime.h"
 #include "public/GbkText.h"
@@ -252,7 +253,7 @@ void DetectorTable::UpdateActionStates() {
             break;
         case Toggle::OnIfRollbackLog:
             action->setEnabled(
-                QFileInfo::exists(AppFile(console_.AppPath(), u"\\template\\rollback.log")));
+                QFileInfo::exists(AppFile(console_.AppPath(), InstallPaths::kRollbackLog)));
             break;
         case Toggle::OnIfMaster:
             action->setEnabled(IsMasterConsole(key));
@@ -292,7 +293,7 @@ void DetectorTable::CheckDiskAndUpgrade() {
     if (console_.upgradeRunning)
         return;
     const QByteArray version =
-        UpgradeChoice::TemplateRuleVersion(AppFile(appPath, u"\\template\\default.template"));
+        UpgradeChoice::TemplateRuleVersion(AppFile(appPath, InstallPaths::kSystemTemplate));
     const int row = UpgradeChoice::ChooseRow(model_, version);
     if (row < 0 || console_.upgradeRunning)
         return;

@@ -1,36 +1,15 @@
 #include "detectors/UpgradeChoice.h"
+#include "public/TemplateHeader.h"
 
 #include "detectors/DetectorTableModel.h"
 #include "messaging/MessageTypes.h"
 #include "public/GbkText.h"
-#include "public/TextUtil.h"
-#include "public/XmlReader.h"
-
-#include <QFile>
 
 namespace lk::UpgradeChoice {
 
-namespace {
-constexpr int kHeaderBytes = 2048; // the header elements stand at the start of the file
-}
-
 QByteArray TemplateRuleVersion(const QString& templatePath) {
-    QString version;
-    bool found = false;
-    XmlReader reader([&](const QString& name, const XmlAttributes& attrs) {
-        if (found || !SameText(name, u"rulever"))
-            return;
-        for (const auto& a : attrs)
-            if (SameText(a.name, u"value")) {
-                version = a.value.left(kVersionChars);
-                found = true;
-            }
-    });
-    QFile file(templatePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    reader.ParseBuffer(file.read(kHeaderBytes), false);
-    return ToGbk(version);
+    const std::optional<RuleFileHeader> header = ReadTemplateHeader(templatePath, kVersionChars);
+    return header ? ToGbk(header->rulever) : QByteArray();
 }
 
 int ChooseRow(const DetectorTableModel& table, const QByteArray& templateVersion) {

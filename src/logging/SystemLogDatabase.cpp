@@ -3,6 +3,7 @@
 #include "logging/DbConf.h"
 #include "logging/SysLogTable.h"
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/OsUser.h"
 #include "public/GbkText.h"
 
@@ -45,7 +46,7 @@ void SystemLogDatabase::Close() {
 }
 
 bool SystemLogDatabase::Open(const QString& installDir) {
-    return OpenConnection(DbConf::ConnectionString(AppFile(installDir, u"\\etc\\db.conf")),
+    return OpenConnection(DbConf::ConnectionString(AppFile(installDir, InstallPaths::kDbConf)),
                           installDir);
 }
 

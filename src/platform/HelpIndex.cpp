@@ -1,5 +1,7 @@
 #include "platform/HelpIndex.h"
 
+#include "platform/InstallPaths.h"
+
 #include <algorithm>
 
 #include "platform/AppFile.h"
@@ -16,7 +18,7 @@ constexpr qint64 kMaxIndexBytes = 1 << 20;
 } // namespace
 
 HelpIndex HelpIndex::Load(const QString& appPath) {
-    HelpIndex index(AppFile(appPath, QString::fromLatin1(kFolder)));
+    HelpIndex index(AppFile(appPath, InstallPaths::kHelp));
     QFile file(index.folder_ + QLatin1Char('/') + QString::fromLatin1(kIndexFile));
     if (!file.open(QIODevice::ReadOnly))
         return index;

@@ -15,7 +15,6 @@ namespace lk {
 // Event description pages need no index: event N is html/warning/N.html.
 class HelpIndex {
 public:
-    static constexpr const char* kFolder = "help/consolehelp";
     static constexpr const char* kIndexFile = "topics.txt";
 
     // Reads the index; a missing index leaves no topics, event pages still resolve.

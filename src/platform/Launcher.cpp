@@ -1,6 +1,7 @@
 #include "platform/Launcher.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +20,11 @@ QString Launcher::CompanionPath(const QString& appPath, const QString& name) {
         file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) ||
         file.contains(QChar(0)))
         return {};
-    return AppFile(appPath, QStringLiteral("bin/") + file);
+    return AppFile(appPath, InstallPaths::kBin.toString() + QLatin1Char('/') + file);
 }
 
-bool Launcher::StartCompanion(const QString& appPath, const QString& name,
-                              const QStringList& args, qint64* pid) {
+bool Launcher::StartCompanion(const QString& appPath, const QString& name, const QStringList& args,
+                              qint64* pid) {
     const QString program = CompanionPath(appPath, name);
     if (program.isEmpty())
         return false;

@@ -1,6 +1,7 @@
 #include "rules/RuleEditorWindow.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 #include "public/GbkText.h"
 #include "rules/TemplateLoadProgress.h"
@@ -247,7 +248,7 @@ QUrl RuleEditorWindow::HelpPage(const QString& relative) const {
     if (appPath_.isEmpty())
         return {};
     return QUrl::fromLocalFile(
-        AppFile(appPath_, QStringLiteral("\\help\\consolehelp\\") + relative));
+        AppFile(appPath_, InstallPaths::kHelp.toString() + QLatin1Char('/') + relative));
 }
 
 void RuleEditorWindow::Open(const QString& appPath, const QString& templatePath) {

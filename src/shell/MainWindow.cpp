@@ -7,6 +7,7 @@
 #include "platform/AppFile.h"
 #include "platform/CopyDataRecord.h"
 #include "platform/HelpWindow.h"
+#include "platform/InstallPaths.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 #include "platform/WebPage.h"
@@ -152,7 +153,7 @@ MainWindow::MainWindow(const QString& appPath, ShellSeams seams, QWidget* parent
     if (!seams_.ruleLibraryDate)
         seams_.ruleLibraryDate = [](const QString& dir) -> std::optional<QDateTime> {
             const QDateTime updated =
-                RuleAgeTip::TemplateLastUpdate(AppFile(dir, u"\\template\\default.template"));
+                RuleAgeTip::TemplateLastUpdate(AppFile(dir, InstallPaths::kSystemTemplate));
             return updated.isValid() ? std::optional<QDateTime>(updated) : std::nullopt;
         };
     WindowMessage::RegisterTypes();
@@ -338,7 +339,7 @@ void MainWindow::ConnectActions() {
 }
 
 void MainWindow::ReadClassConf() {
-    const ClassConf::Read_ read = ClassConf::Read(AppFile(appPath_, u"\\etc\\class.conf"));
+    const ClassConf::Read_ read = ClassConf::Read(AppFile(appPath_, InstallPaths::kClassConf));
     if (const int code = ClassConf::MessageFor(read.result))
         MessageBox::Current().Show(Caption(), MessageCatalog::Message(quint32(code)),
                                    MessageBox::Icon::Exclamation, MessageBox::Ok);
@@ -411,7 +412,7 @@ void MainWindow::ApplyConsoleConf() {
     ConsoleConf::Hooks hooks;
     hooks.onDetector = [this](const SavedDetector& d) { detector_->AddDetector(d); };
     hooks.onGrouping = [this](int grouping) { alert_->SetGrouping(grouping); };
-    ConsoleConf::Read(AppFile(appPath_, u"\\etc\\console.conf"), settings_, hooks);
+    ConsoleConf::Read(AppFile(appPath_, InstallPaths::kConsoleConf), settings_, hooks);
     static const char* const modes[] = {"ActUseIP", "ActGetMacName", "ActOPXBook"};
     (*actions_)[modes[settings_.enabledaddrbook]]->setChecked(true);
     alert_->SetAddressDisplay(settings_.enabledaddrbook);
@@ -788,7 +789,7 @@ void MainWindow::RunCloseSteps() {
     WriteSystemLog(1, QStringLiteral("控制台退出运行"));
     seams_.commands->OnConsoleExit();
     link_.StopDetectorInfoWorker();
-    QDir().mkpath(AppFile(appPath_, u"\\log"));
+    QDir().mkpath(AppFile(appPath_, InstallPaths::kLog));
     seams_.parts->ReleaseAddressBook();
     link_.RequestShutdown();
     link_.Disconnect();
@@ -798,7 +799,7 @@ void MainWindow::RunCloseSteps() {
         settings_.alertgroupstate = alert_->Grouping();
     const QList<SavedDetector> detectors =
         detector_ ? detector_->Detectors() : QList<SavedDetector>();
-    ConsoleConf::Write(AppFile(appPath_, u"\\etc\\console.conf"), settings_, detectors);
+    ConsoleConf::Write(AppFile(appPath_, InstallPaths::kConsoleConf), settings_, detectors);
     seams_.parts->SaveEventFilters();
     seams_.parts->UnloadLogWriter();
     logStore_.reset();

@@ -3,6 +3,7 @@
 #include "logging/DbConf.h"
 #include "platform/AppFile.h"
 #include "platform/CopyDataRecord.h"
+#include "platform/InstallPaths.h"
 #include "shell/ClassConf.h"
 #include "shell/ConsoleSettings.h"
 
@@ -14,10 +15,6 @@ namespace cfgdesk {
 namespace {
 
 using Kind = lk::CopyDataRecord::Kind;
-
-const char* const kDbConf = "etc/db.conf";
-const char* const kConsoleConf = "etc/console.conf";
-const char* const kClassConf = "etc/class.conf";
 
 QString Describe(const std::optional<DatabaseSetting>& d) {
     if (!d)
@@ -60,13 +57,13 @@ struct PlannedFile {
 InstallationSetup::InstallationSetup(QString appPath) : appPath_(std::move(appPath)) {}
 
 QString InstallationSetup::DbConfPath() const {
-    return lk::AppFile(appPath_, u"\\etc\\db.conf");
+    return lk::AppFile(appPath_, lk::InstallPaths::kDbConf);
 }
 QString InstallationSetup::ConsoleConfPath() const {
-    return lk::AppFile(appPath_, u"\\etc\\console.conf");
+    return lk::AppFile(appPath_, lk::InstallPaths::kConsoleConf);
 }
 QString InstallationSetup::ClassConfPath() const {
-    return lk::AppFile(appPath_, u"\\etc\\class.conf");
+    return lk::AppFile(appPath_, lk::InstallPaths::kClassConf);
 }
 
 SetupSnapshot InstallationSetup::Load() const {
@@ -74,11 +71,12 @@ SetupSnapshot InstallationSetup::Load() const {
     const QString connection = lk::DbConf::ConnectionString(DbConfPath());
     s.values.database = DatabaseSetting::FromConnection(connection, appPath_);
     if (!s.values.database)
-        s.problems << QStringLiteral("%1 没有给出可用的日志数据库").arg(kDbConf);
+        s.problems << QStringLiteral("%1 没有给出可用的日志数据库").arg(lk::InstallPaths::kDbConf);
 
     lk::ConsoleSettings settings;
     if (QFile::exists(ConsoleConfPath()) && !lk::ConsoleConf::Read(ConsoleConfPath(), settings))
-        s.problems << QStringLiteral("%1 读取出错，其余的值取默认值").arg(kConsoleConf);
+        s.problems
+            << QStringLiteral("%1 读取出错，其余的值取默认值").arg(lk::InstallPaths::kConsoleConf);
     s.values.groupCount = settings.alertmsggroupcount;
     s.values.alertCount = settings.alertmsgcount;
     s.values.clockSync = settings.agentclocksync;
@@ -87,9 +85,10 @@ SetupSnapshot InstallationSetup::Load() const {
     if (bind.result == lk::ClassConf::Result::Ok && bind.bindHost)
         s.values.bindAddress = bind.bindText;
     else if (bind.result == lk::ClassConf::Result::ParseFailed)
-        s.problems << QStringLiteral("%1 无法解析，不能修改本机地址").arg(kClassConf);
+        s.problems << QStringLiteral("%1 无法解析，不能修改本机地址").arg(lk::InstallPaths::kClassConf);
     else if (bind.result == lk::ClassConf::Result::Ok)
-        s.problems << QStringLiteral("%1 中的本机地址 '%2' 无效").arg(kClassConf, bind.bindText);
+        s.problems << QStringLiteral("%1 中的本机地址 '%2' 无效")
+                          .arg(lk::InstallPaths::kClassConf, bind.bindText);
     return s;
 }
 
@@ -108,7 +107,8 @@ InstallationSetup::Outcome InstallationSetup::Apply(const SetupValues& wanted) c
                     ? lk::ClassConf::WithBindAddress(current.readAll(), wanted.bindAddress)
                     : std::nullopt;
             if (!edited) {
-                out.failure = QStringLiteral("%1 无法读取或解析，没有写入任何文件").arg(kClassConf);
+                out.failure = QStringLiteral("%1 无法读取或解析，没有写入任何文件")
+                                  .arg(lk::InstallPaths::kClassConf);
                 return out;
             }
             file.bytes = *edited;
@@ -118,7 +118,7 @@ InstallationSetup::Outcome InstallationSetup::Apply(const SetupValues& wanted) c
         file.record = {int(Kind::BindAddress),
                        lk::CopyDataRecord::EncodeBindAddress(wanted.bindAddress.toLatin1())};
         file.changes << QStringLiteral("%1: bindip %2 -> %3")
-                            .arg(QLatin1String(kClassConf),
+                            .arg(lk::InstallPaths::kClassConf.toString(),
                                  now.values.bindAddress.isEmpty() ? QStringLiteral("(none)")
                                                                   : now.values.bindAddress,
                                  wanted.bindAddress);
@@ -136,7 +136,7 @@ InstallationSetup::Outcome InstallationSetup::Apply(const SetupValues& wanted) c
         const auto note = [&file](const char* key, int from, int to) {
             if (from != to)
                 file.changes << QStringLiteral("%1: %2 %3 -> %4")
-                                    .arg(QLatin1String(kConsoleConf), QLatin1String(key))
+                                    .arg(lk::InstallPaths::kConsoleConf.toString(), QLatin1String(key))
                                     .arg(from)
                                     .arg(to);
         };
@@ -162,7 +162,7 @@ InstallationSetup::Outcome InstallationSetup::Apply(const SetupValues& wanted) c
             return out;
         }
         file.changes << QStringLiteral("%1: %2 -> %3")
-                            .arg(QLatin1String(kDbConf), Describe(now.values.database),
+                            .arg(lk::InstallPaths::kDbConf.toString(), Describe(now.values.database),
                                  Describe(wanted.database));
         files.append(file);
     }

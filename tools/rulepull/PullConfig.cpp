@@ -1,6 +1,7 @@
 #include "rulepull/PullConfig.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "rulefeed/FeedSignature.h"
 
 #include <QDir>
@@ -125,7 +126,7 @@ std::optional<PullConfig> ParsePullConfig(const QByteArray& text, const QString&
 
 std::optional<PullConfig> ReadPullConfig(const QString& appPath, QString* error) {
     const std::optional<QByteArray> text =
-        ReadSmallFile(lk::AppFile(appPath, u"\\etc\\rulepull.conf"), kMaxConfBytes);
+        ReadSmallFile(lk::AppFile(appPath, lk::InstallPaths::kRulePullConf), kMaxConfBytes);
     if (!text)
         return Fail(error, QStringLiteral("cannot be read"));
     return ParsePullConfig(*text, appPath, error);
@@ -133,7 +134,7 @@ std::optional<PullConfig> ReadPullConfig(const QString& appPath, QString* error)
 
 std::optional<QByteArray> ReadFeedPublicKey(const QString& appPath, QString* error) {
     const std::optional<QByteArray> pem =
-        ReadSmallFile(lk::AppFile(appPath, u"\\etc\\rulefeed.pub"), kMaxKeyBytes);
+        ReadSmallFile(lk::AppFile(appPath, lk::InstallPaths::kRuleFeedKey), kMaxKeyBytes);
     if (!pem || !rulefeed::IsFeedPublicKey(*pem)) {
         if (error)
             *error = QStringLiteral("etc/rulefeed.pub: no Ed25519 public key (PEM) of the feed");

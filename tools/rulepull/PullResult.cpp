@@ -1,6 +1,7 @@
 #include "rulepull/PullResult.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "public/ConsoleDateTime.h"
 
 #include <QDateTime>
@@ -38,7 +39,7 @@ int PullResult::ExitCode() const {
 }
 
 void AppendLog(const QString& appPath, const QString& text) {
-    QFile log(lk::AppFile(appPath, u"\\log\\rulepull.log"));
+    QFile log(lk::AppFile(appPath, lk::InstallPaths::kRulePullLog));
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     const QString line = lk::FormatConsoleDateTime(QDateTime::currentDateTime()) +

@@ -5,6 +5,7 @@
 //   sv [--app-path DIR] [--file PATH]
 #include "companion/Installation.h"
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "sv/SessionViewer.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "sv: no installation directory (--app-path DIR)\n");
             return 1;
         }
-        path = lk::AppFile(appPath, u"\\log\\tcpsession.xml");
+        path = lk::AppFile(appPath, lk::InstallPaths::kSessionLog);
     }
     sv::SessionViewer viewer(path);
     viewer.show();
