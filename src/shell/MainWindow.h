@@ -51,6 +51,7 @@ public:
     void RaiseWindow(); // a second start asked for this console
 
     // Exit: the questions, then the close steps; without questions on a termination signal.
+    // Refused while a command waits in the event loop.
     bool CloseQuery();
     void RunCloseSteps();
     void CloseWithoutQuestions();
@@ -134,6 +135,8 @@ private:
     void ClearAllLog();
     void ToggleFrozen();
     void RunCommand(const QString& name);
+    // A command waits in the event loop: tells the operator and says so.
+    bool RefusedWhileWaiting() const;
 
     QString appPath_;
     ShellSeams seams_;
