@@ -1,9 +1,9 @@
 #include "messaging/DetectorLink.h"
 
 #include "messaging/ConsoleErrors.h"
-#include "messaging/InfoBroadcastWorker.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
+#include "messaging/InfoBroadcaster.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBox.h"
 
@@ -34,6 +34,10 @@ DetectorLink::DetectorLink(QObject* parent)
           }
       }) {
     counter_ = codec_.StampTime();
+    broadcaster_ = new InfoBroadcaster(
+        [this] { SendRequest(kBroadcastHost, ObjType::AllDetectors, TOIType::GetInfo, nullptr); },
+        this);
+    connect(broadcaster_, &InfoBroadcaster::finished, this, [this] { infoWorkerRunning = false; });
     connect(socket_, &QTcpSocket::readyRead, this, &DetectorLink::OnReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, &DetectorLink::OnDisconnected);
     connect(socket_, &QTcpSocket::errorOccurred, this, &DetectorLink::OnSocketError);
@@ -346,18 +350,12 @@ void DetectorLink::OnSocketError() {
 void DetectorLink::StartDetectorInfoWorker() {
     if (detectorInfoStarted.exchange(true))
         return;
-    auto* worker = new InfoBroadcastWorker(*this, workerFirstDelayMs_, workerGapMs_);
-    worker_ = worker;
     infoWorkerRunning = true;
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    broadcaster_->Start(workerFirstDelayMs_, workerGapMs_);
 }
 
 void DetectorLink::StopDetectorInfoWorker() {
-    if (worker_) {
-        worker_->requestInterruption();
-        worker_->wait();
-    }
+    broadcaster_->Stop();
     infoWorkerRunning = false;
 }
 

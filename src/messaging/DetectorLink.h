@@ -16,7 +16,7 @@ class QTcpSocket;
 
 namespace lk {
 
-class InfoBroadcastWorker;
+class InfoBroadcaster;
 
 // What the last request sent is waiting for; replies 6 and 5 are matched against it.
 struct PendingRequest {
@@ -102,9 +102,10 @@ public:
     std::atomic<bool> transferBusy{false};
     std::atomic<bool> infoWorkerRunning{false};
 
-    // Starts the detector-information worker unless it was started since the last connect.
+    // Starts the detector-information broadcasts unless they were started since the last
+    // connect; `infoWorkerRunning` is set until the last has gone out.
     void StartDetectorInfoWorker();
-    // Asks the worker to end and waits until it has.
+    // Skips the broadcasts still to come.
     void StopDetectorInfoWorker();
     void SetInfoWorkerTiming(int firstDelayMs, int gapMs);
     // Ends a pending ConnectLink and refuses further waits (the program is closing).
@@ -151,7 +152,7 @@ private:
     char textSend_[kTextSendBytes];
     char byteSend_[kByteSendBytes];
 
-    QPointer<InfoBroadcastWorker> worker_;
+    InfoBroadcaster* broadcaster_; // the detector-information broadcasts after a registration
     int workerFirstDelayMs_ = 5000;
     int workerGapMs_ = 1000;
     bool shutdown_ = false;

@@ -6,6 +6,7 @@
 #include "messaging/MessageTypes.h"
 #include "platform/AppFile.h"
 #include "platform/CopyDataRecord.h"
+#include "platform/EventLoopWait.h"
 #include "platform/HelpWindow.h"
 #include "platform/InstallPaths.h"
 #include "platform/Launcher.h"
@@ -47,11 +48,11 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace lk {
 
@@ -67,6 +68,10 @@ QString Caption() {
 QString InfoCaption() {
     return QString::fromUtf8(MessageCatalog::kInfoCaption);
 }
+
+// What the operator is told when a command or the exit has to wait for another command.
+const QString kBusyText = QStringLiteral("前一个操作尚未完成，请等待其运行完毕再进行本操作");
+const QString kExitWhileBusyText = QStringLiteral("操作尚未完成，请等待其运行完毕再退出控制台");
 
 // Window messages that carry a detector command or a transfer step.
 bool IsCommandMessage(int n) {
@@ -91,6 +96,12 @@ bool IsCommandMessage(int n) {
         return false;
     }
 }
+
+// Commands that only arrange the frame or change the view, and the exit (which has its own
+// check): they stay available while another command waits in the event loop.
+constexpr const char* kActionsDuringWaits[] = {
+    "ActExit",    "ActTileWindows", "ActCascadeWindows", "ActHelp",  "actAgent",      "actAlertMsg",
+    "actLockFrm", "ActExpandAll",   "ActCollapseAll",    "ActUseIP", "ActGetMacName", "ActOPXBook"};
 
 // Commands that exist for their caption only.
 constexpr const char* kInertActions[] = {"ActMinAll", "ActScreenLock", "ActDirectRunCmd",
@@ -315,7 +326,13 @@ void MainWindow::ConnectActions() {
             continue;
         Handler run =
             found != handlers.constEnd() ? *found : Handler([this, name] { RunCommand(name); });
-        connect(action, &QAction::triggered, this, [this, action, run] {
+        const bool duringWaits =
+            std::find_if(std::begin(kActionsDuringWaits), std::end(kActionsDuringWaits),
+                         [&name](const char* n) { return name == QLatin1String(n); }) !=
+            std::end(kActionsDuringWaits);
+        connect(action, &QAction::triggered, this, [this, action, run, duringWaits] {
+            if (!duringWaits && RefusedWhileWaiting())
+                return;
             const QString right = action->property("right").toString();
             if (!right.isEmpty() && !RequireRight(*seams_.rights, right))
                 return;
@@ -703,7 +720,17 @@ void MainWindow::ClearAllLog() {
         alert_->Clear();
 }
 
+bool MainWindow::RefusedWhileWaiting() const {
+    if (!EventLoopWait::InProgress())
+        return false;
+    // A notice the operator need not close first: the waiting command goes on meanwhile.
+    MessageBox::Current().Notify(Caption(), kBusyText, MessageBox::Icon::Exclamation);
+    return true;
+}
+
 void MainWindow::RunCommand(const QString& name) {
+    if (RefusedWhileWaiting())
+        return;
     if (alert_ && alert_->RunCommand(name))
         return;
     seams_.commands->Run(name);
@@ -756,6 +783,11 @@ QString MainWindow::StatusText(int panel) const {
 // Exit.
 
 bool MainWindow::CloseQuery() {
+    if (EventLoopWait::InProgress()) {
+        MessageBox::Current().Notify(InfoCaption(), kExitWhileBusyText,
+                                     MessageBox::Icon::Information);
+        return false;
+    }
     if (!RequireRight(*seams_.rights, QStringLiteral("关闭控制台")))
         return false;
     if (seams_.setupToolOpen && seams_.setupToolOpen()) {
@@ -805,7 +837,7 @@ void MainWindow::RunCloseSteps() {
     logStore_.reset();
     seams_.parts->SaveNameCache();
     if (seams_.exitPauseMs > 0)
-        QThread::msleep(ulong(seams_.exitPauseMs));
+        EventLoopWait::Pause(seams_.exitPauseMs);
 }
 
 void MainWindow::CloseWithoutQuestions() {

@@ -57,6 +57,7 @@ public:
     void ShowHelpTopic(int topic);
 
     // Exit: the questions, then the close steps; without questions on a termination signal.
+    // Refused while a command waits in the event loop.
     bool CloseQuery();
     void RunCloseSteps();
     void CloseWithoutQuestions();
@@ -139,6 +140,8 @@ private:
     void ClearAllLog();
     void ToggleFrozen();
     void RunCommand(const QString& name);
+    // A command waits in the event loop: tells the operator and says so.
+    bool RefusedWhileWaiting() const;
 
     QString appPath_;
     ShellSeams seams_;

@@ -5,6 +5,7 @@
 #include "shell/WaitingBox.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/ConsoleErrors.h"
+#include "platform/EventLoopWait.h"
 #include "public/MD5.h"
 #include "rules/upgrade/FileAnnouncement.h"
 #include "rules/upgrade/UpgradeFiles.h"
@@ -160,6 +161,23 @@ TEST_F(TransferTest, AnUnacknowledgedAnnouncementIsRepeatedElevenTimesThenGivenU
     EXPECT_EQ(peer.Count(TOIType::GetInfo), 0);
 }
 
+TEST_F(TransferTest, WaitingForTheWorkerLeavesTheProcessorAlone) {
+    // Eleven rounds of 200 ms without an acknowledgement: a wait of over two seconds.
+    peer.acknowledgeAnnouncement = false;
+    console->Upgrade().Transfer().roundMs = 200;
+    const QString path = WriteFile(Pattern(100));
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 cpuBefore = ProcessCpuMs();
+    const TransferOutcome out = console->Upgrade().Transfer().TransferFile(
+        kTarget, path, QStringLiteral("/usr/local/corvane/rule"));
+    const qint64 cpu = ProcessCpuMs() - cpuBefore;
+    const qint64 elapsed = wall.elapsed();
+    EXPECT_EQ(out.text, QStringLiteral("文件初使化失败"));
+    EXPECT_GE(elapsed, 11 * 200);
+    EXPECT_LT(cpu, elapsed / 2) << cpu << " ms of processor time in " << elapsed << " ms";
+}
+
 TEST_F(TransferTest, TheTimeLimitStopsAWorkerWaitingForABlockAcknowledgement) {
     peer.acknowledgeBlocks = false;
     console->Upgrade().Transfer().limitMs = 300;
@@ -278,6 +296,25 @@ TEST_F(TransferTest, AnOperatorRequestDuringARunningUpgradeIsRefused) {
     EXPECT_EQ(box->Seen()[0].icon, MessageBox::Icon::Exclamation);
     EXPECT_TRUE(console->wiring->Console().upgradeRunning);
     EXPECT_TRUE(chosenFor.isEmpty());
+}
+
+TEST_F(TransferTest, AnAutomaticUpgradeWaitsUntilNoCommandWaits) {
+    InstallSystemTemplate();
+    const DetectorKey key{HostToNet(kTarget), 1, 7};
+    // The detector window's timer asks while a command waits in the event loop...
+    console->wiring->Console().upgradeRunning = true; // as the timer leaves it
+    QTimer::singleShot(0, console->form.get(), [&] {
+        SendWindowMessage(console->form.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 0);
+    });
+    EventLoopWait::Pause(200);
+    EXPECT_FALSE(console->wiring->Console().upgradeRunning); // its next tick asks again
+    EXPECT_TRUE(peer.frames.empty());
+    // ...and again once nothing waits: now the upgrade runs.
+    console->wiring->Console().upgradeRunning = true;
+    SendWindowMessage(console->form.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 0);
+    EXPECT_FALSE(console->wiring->Console().upgradeRunning);
+    ASSERT_TRUE(WaitFor([&] { return peer.Count(TOIType::LoadRules) == 1; }));
+    EXPECT_EQ(peer.Count(TOIType::FileAnnounce), 1);
 }
 
 TEST_F(TransferTest, LeavingTheTemplateDialogSendsNothingAndEndsTheUpgrade) {

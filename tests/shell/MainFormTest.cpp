@@ -1,4 +1,5 @@
 #include "WidgetTestSupport.h"
+#include "platform/EventLoopWait.h"
 #include "platform/WindowMessage.h"
 #include "public/ConsoleDateTime.h"
 #include "shell/ChildLayout.h"
@@ -18,6 +19,7 @@
 #include <QTextBrowser>
 #include <QPushButton>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -56,7 +58,12 @@ struct FakeRights : RightsService {
 struct FakeCommands : CommandCenter {
     QStringList ran;
     QList<int> messages;
-    void Run(const QString& name) override { ran << name; }
+    std::function<void(const QString&)> onRun; // what a command does besides being noted
+    void Run(const QString& name) override {
+        ran << name;
+        if (onRun)
+            onRun(name);
+    }
     void OnWindowMessage(const WindowMessage& m) override { messages << m.Number(); }
 };
 
@@ -589,6 +596,79 @@ TEST_F(MainFormTest, RightsGateTheirCommands) {
             }
         }
     }
+}
+
+TEST_F(MainFormTest, WhileACommandWaitsOtherCommandsAndTheExitAreRefused) {
+    struct Case {
+        const char* action;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ActStartAgent", true},     {"ActFlashAgentInfo", true}, {"ActLocalRuleEdit", true},
+        {"ActRestartnetwork", true}, {"ActLogAlyzer", true},      {"ActTileWindows", false},
+        {"ActUseIP", false},
+    };
+    const QString busy =
+        QStringLiteral("入侵侦测系统|前一个操作尚未完成，请等待其运行完毕再进行本操作");
+    const QString exitBusy = QStringLiteral("信息|操作尚未完成，请等待其运行完毕再退出控制台");
+    Make();
+    form->Settings().bisquerywinshowonexit = false;
+    QStringList ranMeanwhile;
+    QStringList startedMeanwhile;
+    QStringList shownMeanwhile;
+    bool closedMeanwhile = true;
+    commands->onRun = [&](const QString& name) {
+        if (name != QLatin1String("ActStopAgent"))
+            return;
+        // The command waits for its detector; the operator tries other things meanwhile.
+        QTimer::singleShot(20, form.get(), [&] {
+            for (const Case& c : cases) {
+                action(c.action)->setEnabled(true);
+                action(c.action)->trigger();
+            }
+            closedMeanwhile = form->close();
+            ranMeanwhile = commands->ran;
+            startedMeanwhile = started;
+            shownMeanwhile = boxTexts();
+        });
+        EventLoopWait::Pause(300);
+    };
+    action("ActStopAgent")->setEnabled(true);
+    action("ActStopAgent")->trigger();
+
+    EXPECT_EQ(ranMeanwhile, QStringList{"ActStopAgent"});
+    EXPECT_TRUE(startedMeanwhile.isEmpty());
+    QStringList expected;
+    for (const Case& c : cases)
+        if (c.refused)
+            expected << busy;
+    expected << exitBusy;
+    EXPECT_EQ(shownMeanwhile, expected);
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_FALSE(QFile::exists(dir.filePath("etc/console.conf")));
+
+    // Once the wait is over, both go through.
+    box->Clear();
+    action("ActStartAgent")->trigger();
+    EXPECT_EQ(commands->ran.last(), "ActStartAgent");
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral(
+                              "信息|确定退出控制台吗？\r\n退出控制台后所有的日志仍然在后台记录，"
+                              "日志数据不会丢失")});
+}
+
+TEST_F(MainFormTest, TheExitPauseLetsEventsThrough) {
+    Make([](ShellSeams& s) { s.exitPauseMs = 300; });
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    form->CloseWithoutQuestions();
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(QFile::exists(dir.filePath("etc/console.conf")));
 }
 
 QByteArray AlertLimitsRecord(quint32 groups, quint32 alerts, quint32 clockSync) {
