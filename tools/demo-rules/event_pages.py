@@ -137,7 +137,8 @@ def index_page(rules, names):
     out = [_head("事件说明一览"), '<body class="event">\n', _nav("index"),
            "<h1>事件说明一览</h1>\n",
            "<p>控制台规则库（版本 %s）中的全部 %d 条规则，按攻击分类排列。点击事件名称查看说明。</p>\n"
-           % (html.escape(names["version"]), len(rules))]
+           % (html.escape(names["version"]), len(rules)),
+           '<p>不在规则库中的事件（自定义规则、URL过滤与关键字过滤规则等）显示<a href="0.html">通用说明</a>。</p>\n']
     for cls in sorted(names["class"]):
         members = [r for r in rules if r["group"] & 0x70 == cls]
         if not members:
