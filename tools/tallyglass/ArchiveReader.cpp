@@ -1,6 +1,7 @@
 #include "tallyglass/ArchiveReader.h"
 
 #include "tallyglass/CsvWriter.h"
+#include "tallyglass/QueryInterrupt.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,13 +10,6 @@
 namespace tallyglass {
 
 namespace {
-
-// Native codes of a statement stopped on request: SQLite's SQLITE_INTERRUPT, PostgreSQL's
-// query_canceled.
-bool IsInterruption(const QSqlError& error) {
-    const QString code = error.nativeErrorCode();
-    return code == u"9" || code == u"57014";
-}
 
 constexpr int kExportProgressEvery = 1000;
 
@@ -45,7 +39,7 @@ ArchiveReader::ArchiveReader(QSqlDatabase db, lk::DbTarget::Kind kind)
 bool ArchiveReader::Failed(const QSqlQuery& query) {
     const QSqlError error = query.lastError();
     error_ = error.text();
-    interrupted_ = IsInterruption(error);
+    interrupted_ = QueryInterrupt::IsInterruption(error);
     return false;
 }
 

@@ -14,6 +14,12 @@ constexpr int kErrorBufferSize = 256;
 
 } // namespace
 
+bool QueryInterrupt::IsInterruption(const QSqlError& error) {
+    // SQLite's SQLITE_INTERRUPT, PostgreSQL's query_canceled.
+    const QString code = error.nativeErrorCode();
+    return code == QString::number(SQLITE_INTERRUPT) || code == u"57014";
+}
+
 QueryInterrupt::~QueryInterrupt() {
     Detach();
 }
@@ -26,7 +32,8 @@ void QueryInterrupt::Attach(const QSqlDatabase& db) {
     const std::lock_guard lock(mutex_);
     if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
         sqlite_ = *static_cast<sqlite3* const*>(handle.constData());
-    } else if (qstrcmp(handle.typeName(), "PGconn*") == 0) {
+    } else if (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+               qstrcmp(handle.typeName(), "pg_conn*") == 0) {
         PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
         if (connection)
             postgres_ = PQgetCancel(connection);

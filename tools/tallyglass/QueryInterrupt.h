@@ -1,5 +1,6 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <mutex>
 
 struct sqlite3;
@@ -21,6 +22,9 @@ public:
     void Detach();
     // Harmless when nothing runs.
     void Interrupt();
+
+    // Whether a statement failed because it was interrupted or cancelled.
+    static bool IsInterruption(const QSqlError& error);
 
 private:
     std::mutex mutex_;
