@@ -22,6 +22,8 @@ cp "$ROOT/share/template/default.template" "$ROOT/share/template/alltemplate.xml
 for tool in toi-service detector-sim copydata-send acctmgr rulepull liblogscribe.so; do
   [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
 done
+# The log analysis program that "日志分析" starts (it finds the installation from its bin folder).
+[[ -x "$BIN/Tallyglass" ]] && ln -sf "$BIN/Tallyglass" "$DEMO/bin/Tallyglass"
 
 # The online update tool takes newer libraries from build/demo/updates: one is waiting there
 # ("在线升级..." brings it in; the automatic rule upgrade then carries it to the detectors).

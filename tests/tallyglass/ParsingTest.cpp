@@ -71,8 +71,9 @@ TEST(AddressRangeTest, WritesTheFormItReads) {
 
 TEST(FieldParsingTest, ReadsOnlyWhatItNames) {
     EXPECT_EQ(ParseDateTime(u"2026-03-01 08:00:00"), QDateTime(QDate(2026, 3, 1), QTime(8, 0)));
-    for (const char* bad : {"2026-3-1 08:00:00", "2026-03-01T08:00:00", "2026-02-30 00:00:00",
-                            "2026-03-01 24:00:00", "2026-03-01", " 2026-03-01 08:00:00", ""})
+    for (const char* bad :
+         {"2026-3-1 08:00:00", "2026-03-01T08:00:00", "2026-02-30 00:00:00", "2026-03-01 24:00:00",
+          "2026-03-01", " 2026-03-01 08:00:00", "2026-03-01 08:00:00\n", ""})
         EXPECT_FALSE(ParseDateTime(QString::fromLatin1(bad))) << bad;
 
     EXPECT_EQ(ParseRuleId(u"4294967295"), 4294967295u);
