@@ -218,12 +218,16 @@ void BM_NewestPage(benchmark::State& state) {
 }
 BENCHMARK(BM_NewestPage)->Unit(benchmark::kMillisecond);
 
+// Blocks that hold many rows (a /16 of the busy range, the scanners' /24) and one that holds
+// few (a /16 of the public tail).
 void BM_NewestPageSourceBlock(benchmark::State& state) {
+    static const char16_t* const kBlocks[] = {u"10.3.0.0/16", u"10.3.7.0/24", u"1.2.0.0/16"};
     AlertFilter filter;
-    filter.src = AddressRange::Parse(state.range(0) == 16 ? u"10.3.0.0/16" : u"10.3.7.0/24");
+    filter.src = AddressRange::Parse(kBlocks[state.range(0)]);
+    state.SetLabel(QString::fromUtf16(kBlocks[state.range(0)]).toStdString());
     ReadPages(state, filter, {PageMove::Newest, {}, 200});
 }
-BENCHMARK(BM_NewestPageSourceBlock)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewestPageSourceBlock)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // A page half-way into the archive: a keyset page costs no more for lying deep.
 void BM_OlderPageMidway(benchmark::State& state) {

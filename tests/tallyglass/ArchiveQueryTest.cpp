@@ -384,3 +384,62 @@ INSTANTIATE_TEST_SUITE_P(Backends, ArchiveConnectionTest,
 
 } // namespace
 } // namespace tallyglass
+
+namespace tallyglass {
+namespace {
+
+// A block that holds many rows is walked by time instead of through the address index: the
+// page must be the same one.
+TEST(ArchivePlanTest, ADenseBlockGivesTheSamePage) {
+    lk::test::EnsureApp();
+    test::ArchiveInstall install(test::Backend::SQLite);
+    ASSERT_TRUE(install.CreateAlerts()) << install.Error().toStdString();
+    const int rows = 2 * ArchiveReader::kDenseRangeRows + 5000;
+    QSqlQuery fill(install.Writer());
+    ASSERT_TRUE(fill.exec(
+        QStringLiteral(
+            "INSERT INTO alerts (received, logdate, console, detector, detector_type, rule_id, "
+            "event, "
+            "\"groups\", actions, action_state, count, severity, src, src_port, dst, dst_port, "
+            "src_mac, dst_mac, src_num, dst_num, raw, filtered) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "SELECT 'x', strftime('%Y-%m-%dT%H:%M:%S', 1772323200 + (i * 7919) % 86400, "
+            "'unixepoch'), '10.10.0.1', '10.10.0.11', 1, 10000, 'e', 3, 1, 0, 1, 3, 'a', 80, 'b', "
+            "80, "
+            "'', '', 167837696 + (i * 31) % 131072, 3232235777 + i % 3, NULL, 0 FROM n")
+            .arg(rows)))
+        << fill.lastError().text().toStdString();
+    ArchiveConnection connection(install.AppPath());
+    ASSERT_TRUE(connection.Open());
+    ArchiveReader reader(connection.Database(), connection.Kind());
+
+    // 10.1.0.0/16 holds half the rows (more than a dense range), 10.1.0.0/24 a few hundred;
+    // 192.168.1.1-3 a third each.
+    for (const char* block : {"10.1.0.0/16", "10.1.0.0/24"}) {
+        AlertFilter filter;
+        filter.src = AddressRange::Parse(QString::fromLatin1(block));
+        filter.dst = AddressRange::Parse(u"192.168.1.0/30");
+        QList<AlertListRow> page;
+        bool more = false;
+        ASSERT_TRUE(reader.ReadPage(filter, {PageMove::Newest, {}, 50}, page, more))
+            << reader.Error().toStdString();
+        QSqlQuery expected(connection.Database());
+        ASSERT_TRUE(expected.exec(
+            QStringLiteral("SELECT id FROM alerts WHERE src_num BETWEEN %1 AND %2 AND dst_num "
+                           "BETWEEN 3232235776 AND 3232235779 ORDER BY logdate DESC, id DESC "
+                           "LIMIT 50")
+                .arg(filter.src->first)
+                .arg(filter.src->last)));
+        QList<qint64> ids;
+        while (expected.next())
+            ids << expected.value(0).toLongLong();
+        QList<qint64> got;
+        for (const AlertListRow& r : page)
+            got << r.id;
+        EXPECT_EQ(got, ids) << block;
+        EXPECT_EQ(got.size(), 50) << block;
+    }
+}
+
+} // namespace
+} // namespace tallyglass

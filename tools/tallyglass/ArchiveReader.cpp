@@ -11,8 +11,6 @@ namespace tallyglass {
 
 namespace {
 
-constexpr int kExportProgressEvery = 1000;
-
 AlertListRow ListRow(const QSqlQuery& q) {
     AlertListRow row;
     row.id = q.value(0).toLongLong();
@@ -34,7 +32,7 @@ AlertListRow ListRow(const QSqlQuery& q) {
 } // namespace
 
 ArchiveReader::ArchiveReader(QSqlDatabase db, lk::DbTarget::Kind kind)
-    : db_(std::move(db)), sql_(kind) {}
+    : db_(std::move(db)), kind_(kind), sql_(kind) {}
 
 bool ArchiveReader::Failed(const QSqlQuery& query) {
     const QSqlError error = query.lastError();
@@ -56,14 +54,45 @@ bool ArchiveReader::Run(QSqlQuery& query, const BoundSql& statement) {
     return true;
 }
 
+bool ArchiveReader::Dense(const char* column, const std::optional<AddressRange>& range,
+                          bool& dense) {
+    dense = false;
+    // A single address: its index holds the rows in time order already.
+    if (!range || range->first == range->last)
+        return true;
+    QSqlQuery count(db_);
+    if (!Run(count, sql_.RangeRows(column, *range, kDenseRangeRows)))
+        return false;
+    if (!count.next())
+        return Failed(count);
+    dense = count.value(0).toLongLong() >= kDenseRangeRows;
+    return true;
+}
+
+bool ArchiveReader::PlanAddresses(const AlertFilter& filter, AddressPlan& plan) {
+    plan = {};
+    if (kind_ != lk::DbTarget::Kind::SQLite)
+        return true; // the server's planner has statistics
+    return Dense("src_num", filter.src, plan.srcByTime) &&
+           Dense("dst_num", filter.dst, plan.dstByTime);
+}
+
 bool ArchiveReader::ReadPage(const AlertFilter& filter, const PageRequest& request,
                              QList<AlertListRow>& rows, bool& more) {
+    rows.clear();
+    more = false;
+    AddressPlan plan;
+    return PlanAddresses(filter, plan) && ReadKeyset(filter, request, plan, rows, more);
+}
+
+bool ArchiveReader::ReadKeyset(const AlertFilter& filter, const PageRequest& request,
+                               AddressPlan plan, QList<AlertListRow>& rows, bool& more) {
     rows.clear();
     more = false;
     PageRequest probe = request;
     probe.size = request.size + 1; // one more tells whether the page is the last one
     QSqlQuery query(db_);
-    if (!Run(query, sql_.Page(filter, probe)))
+    if (!Run(query, sql_.Page(filter, probe, plan)))
         return false;
     while (query.next())
         rows.append(ListRow(query));
@@ -181,31 +210,37 @@ QStringList ArchiveReader::ExportCells(const AlertListRow& row) {
 bool ArchiveReader::Export(const AlertFilter& filter, CsvWriter& csv, qint64& rows,
                            const Progress& progress, const Cancelled& cancelled) {
     rows = 0;
-    QSqlQuery q(db_);
-    if (!Run(q, sql_.Export(filter)))
+    AddressPlan plan;
+    if (!PlanAddresses(filter, plan))
         return false;
     if (!csv.WriteRow(ExportHeader())) {
         error_ = QStringLiteral("cannot write the file");
         return false;
     }
-    while (q.next()) {
-        if (!csv.WriteRow(ExportCells(ListRow(q)))) {
-            error_ = QStringLiteral("cannot write the file");
+    // Keyset pages, each its own short statement: a writer of the archive is never kept
+    // waiting for the whole export.
+    PageRequest request{PageMove::Newest, {}, kExportChunkRows};
+    QList<AlertListRow> chunk;
+    for (bool more = true; more;) {
+        if (cancelled && cancelled()) {
+            error_ = QStringLiteral("cancelled");
+            interrupted_ = true;
             return false;
         }
-        ++rows;
-        if (rows % kExportProgressEvery == 0) {
-            if (cancelled && cancelled()) {
-                error_ = QStringLiteral("cancelled");
-                interrupted_ = true;
+        if (!ReadKeyset(filter, request, plan, chunk, more))
+            return false;
+        for (const AlertListRow& row : chunk) {
+            if (!csv.WriteRow(ExportCells(row))) {
+                error_ = QStringLiteral("cannot write the file");
                 return false;
             }
-            if (progress)
-                progress(rows, 0);
         }
+        rows += chunk.size();
+        if (progress)
+            progress(rows, 0);
+        if (!chunk.isEmpty())
+            request = {PageMove::Older, chunk.last().Key(), kExportChunkRows};
     }
-    if (q.lastError().isValid())
-        return Failed(q);
     return true;
 }
 

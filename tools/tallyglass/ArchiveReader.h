@@ -109,8 +109,9 @@ public:
     // Progress counts the statements done of all.
     bool ReadSummary(const AlertFilter& filter, AlertSummary& summary,
                      const Progress& progress = {});
-    // Writes the header and every row of the filter, newest first; `rows` counts the rows
-    // written. Progress reports the rows so far (total 0: unknown).
+    // Writes the header and every row of the filter, newest first, a chunk of rows per
+    // statement; `rows` counts the rows written. Progress reports the rows so far (total 0:
+    // unknown); `cancelled` is asked between chunks.
     bool Export(const AlertFilter& filter, CsvWriter& csv, qint64& rows,
                 const Progress& progress = {}, const Cancelled& cancelled = {});
     bool ReadSysLog(const SysLogFilter& filter, int offset, int limit, QList<SysLogListRow>& rows,
@@ -124,11 +125,21 @@ public:
     static QStringList ExportHeader();
     static QStringList ExportCells(const AlertListRow& row);
 
+    // Address ranges holding at least this many rows are walked by time (SQLite).
+    static constexpr int kDenseRangeRows = 50000;
+    // Rows of one statement of the export.
+    static constexpr int kExportChunkRows = 5000;
+
 private:
     bool Run(QSqlQuery& query, const BoundSql& statement);
+    bool PlanAddresses(const AlertFilter& filter, AddressPlan& plan);
+    bool ReadKeyset(const AlertFilter& filter, const PageRequest& request, AddressPlan plan,
+                    QList<AlertListRow>& rows, bool& more);
+    bool Dense(const char* column, const std::optional<AddressRange>& range, bool& dense);
     bool Failed(const QSqlQuery& query);
 
     QSqlDatabase db_;
+    lk::DbTarget::Kind kind_;
     ArchiveSql sql_;
     QString error_;
     bool interrupted_ = false;

@@ -77,7 +77,7 @@ QString ArchiveSql::ListColumns() const {
         .arg(DateKey("logdate"), QLatin1String(lk::AlertArchiveSchema::kTable));
 }
 
-BoundSql ArchiveSql::Where(const AlertFilter& filter) const {
+BoundSql ArchiveSql::Where(const AlertFilter& filter, AddressPlan plan) const {
     Conditions c;
     // The end is inclusive to the second: compare below the next second, which also holds
     // when a writer keeps fractions of seconds.
@@ -96,11 +96,14 @@ BoundSql ArchiveSql::Where(const AlertFilter& filter) const {
         }
         c.Add(QStringLiteral("severity IN (%1)").arg(marks.join(u',')), values);
     }
+    // A unary plus keeps SQLite from using the column's index for the condition.
     if (filter.src)
-        c.Add(QStringLiteral("src_num BETWEEN ? AND ?"),
+        c.Add(plan.srcByTime ? QStringLiteral("+src_num BETWEEN ? AND ?")
+                             : QStringLiteral("src_num BETWEEN ? AND ?"),
               {qint64(filter.src->first), qint64(filter.src->last)});
     if (filter.dst)
-        c.Add(QStringLiteral("dst_num BETWEEN ? AND ?"),
+        c.Add(plan.dstByTime ? QStringLiteral("+dst_num BETWEEN ? AND ?")
+                             : QStringLiteral("dst_num BETWEEN ? AND ?"),
               {qint64(filter.dst->first), qint64(filter.dst->last)});
     if (filter.port)
         c.Add(QStringLiteral("(src_port = ? OR dst_port = ?)"),
@@ -118,9 +121,10 @@ BoundSql ArchiveSql::Where(const AlertFilter& filter) const {
     return c.Where();
 }
 
-BoundSql ArchiveSql::Page(const AlertFilter& filter, const PageRequest& request) const {
+BoundSql ArchiveSql::Page(const AlertFilter& filter, const PageRequest& request,
+                          AddressPlan plan) const {
     BoundSql out{ListColumns(), {}};
-    BoundSql where = Where(filter);
+    BoundSql where = Where(filter, plan);
     const bool older = request.move == PageMove::Older;
     const bool newer = request.move == PageMove::Newer;
     if (older || newer) {
@@ -138,11 +142,11 @@ BoundSql ArchiveSql::Page(const AlertFilter& filter, const PageRequest& request)
     return out;
 }
 
-BoundSql ArchiveSql::Export(const AlertFilter& filter) const {
-    BoundSql out{ListColumns(), {}};
-    Append(out, Where(filter));
-    out.sql += QStringLiteral(" ORDER BY logdate DESC, id DESC");
-    return out;
+BoundSql ArchiveSql::RangeRows(const char* column, const AddressRange& range, int cap) const {
+    return {QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 BETWEEN ? AND ? "
+                           "LIMIT ?) AS probe")
+                .arg(QLatin1String(lk::AlertArchiveSchema::kTable), QLatin1String(column)),
+            {qint64(range.first), qint64(range.last), cap}};
 }
 
 BoundSql ArchiveSql::Detail(qint64 id) const {

@@ -28,6 +28,14 @@ struct PageKey {
     bool operator==(const PageKey&) const = default;
 };
 
+// How a page reaches an address range. An index over the addresses finds a narrow range at
+// once but must sort all its rows by time; a range that holds many rows is found sooner by
+// walking the time index from the newest row. SQLite has no statistics to choose by itself.
+struct AddressPlan {
+    bool srcByTime = false;
+    bool dstByTime = false;
+};
+
 struct PageRequest {
     PageMove move = PageMove::Newest;
     PageKey key; // the newest row of the page shown for Newer, the oldest one for Older
@@ -52,9 +60,11 @@ public:
 
     // The columns of a history row: id, date key, detector, rule_id, event, severity, src,
     // src_port, dst, dst_port, count, filtered.
-    BoundSql Page(const AlertFilter& filter, const PageRequest& request) const;
-    // Every row of the filter, newest first, the columns of Page.
-    BoundSql Export(const AlertFilter& filter) const;
+    BoundSql Page(const AlertFilter& filter, const PageRequest& request,
+                  AddressPlan plan = {}) const;
+    // How many rows (at most `cap`) the address column "src_num" or "dst_num" holds in the
+    // range: one column, so the count comes from its index alone.
+    BoundSql RangeRows(const char* column, const AddressRange& range, int cap) const;
     // id, received, logdate, console, detector, detector_type, rule_id, event, groups,
     // actions, action_state, count, severity, src, src_port, dst, dst_port, src_mac, dst_mac,
     // raw, filtered.
@@ -74,7 +84,7 @@ public:
     static QString Probe(const char* table);
 
     // The conditions of a filter, " WHERE ..." or empty.
-    BoundSql Where(const AlertFilter& filter) const;
+    BoundSql Where(const AlertFilter& filter, AddressPlan plan = {}) const;
     // The value that a date binds as.
     QVariant DateValue(const QDateTime& when) const;
     // A date key or a date column read back: the date-time it names (fractions dropped).

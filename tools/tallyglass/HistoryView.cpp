@@ -29,6 +29,8 @@ HistoryView::HistoryView(QueryRunner& runner, QWidget* parent)
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->setWordWrap(false);
     table_->horizontalHeader()->setStretchLastSection(false);
     table_->horizontalHeader()->setSectionResizeMode(AlertTableModel::Event, QHeaderView::Stretch);
     newest_->setObjectName(QStringLiteral("pageNewest"));

@@ -29,7 +29,7 @@ namespace {
 constexpr int kMaxLabelledBars = 48;
 
 QString HourText(const QDateTime& hour) {
-    return hour.toString(QStringLiteral("MM-dd HH:00"));
+    return hour.toString(QStringLiteral("yyyy-MM-dd HH:00")); // unique, as categories must be
 }
 
 } // namespace
@@ -124,8 +124,11 @@ QTableWidget* SummaryView::MakeList(const char* name, const QStringList& titles)
     table->setObjectName(QLatin1String(name));
     table->setHorizontalHeaderLabels(titles);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    table->setWordWrap(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setToolTip(QStringLiteral("点击一项，在告警历史中只看它"));
     return table;
@@ -167,7 +170,6 @@ void SummaryView::FillList(QTableWidget* table, const QList<CountedItem>& items,
         count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(row, column, count);
     }
-    table->resizeColumnsToContents();
 }
 
 void SummaryView::Show(const AlertSummary& summary) {

@@ -22,7 +22,11 @@ SysLogView::SysLogView(QueryRunner& runner, QWidget* parent)
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->setWordWrap(false);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionResizeMode(SysLogTableModel::Time,
+                                                     QHeaderView::ResizeToContents);
     auto* pages = new QHBoxLayout;
     pages->addWidget(previous_);
     pages->addWidget(next_);
