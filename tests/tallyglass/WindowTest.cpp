@@ -150,6 +150,13 @@ TEST(AnalysisWindowFailureTest, ADatabaseThatCannotBeReadIsReportedInTheView) {
             << window.History().Status().Text().toStdString();
         EXPECT_EQ(window.History().Model().rowCount(), 0);
     }
+    AnalysisWindow window(install.AppPath());
+    AlertFilter backwards;
+    backwards.from = QDateTime(QDate(2026, 3, 2), QTime(0, 0));
+    backwards.to = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+    window.History().ApplyFilter(backwards);
+    ASSERT_TRUE(WaitFor([&] { return !window.History().Status().Running(); }, kPatienceMs));
+    EXPECT_TRUE(window.History().Status().Text().contains(u"开始时间晚于结束时间"));
 }
 
 TEST(QueryRunnerTest, CancelsQueuedAndRunningRequests) {

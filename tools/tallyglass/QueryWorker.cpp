@@ -96,7 +96,17 @@ void QueryWorker::Run(quint64 id, const char* table, const Work& work) {
         emit failed(id, problem);
 }
 
+bool QueryWorker::Refused(quint64 id, const AlertFilter& filter) {
+    const QString problem = filter.Problem();
+    if (problem.isEmpty())
+        return false;
+    emit failed(id, problem);
+    return true;
+}
+
 void QueryWorker::Page(quint64 id, const AlertFilter& filter, const PageRequest& request) {
+    if (Refused(id, filter))
+        return;
     Run(id, lk::AlertArchiveSchema::kTable, [&](ArchiveReader& reader) {
         QList<AlertListRow> rows;
         bool more = false;
@@ -108,6 +118,8 @@ void QueryWorker::Page(quint64 id, const AlertFilter& filter, const PageRequest&
 }
 
 void QueryWorker::Summary(quint64 id, const AlertFilter& filter) {
+    if (Refused(id, filter))
+        return;
     Run(id, lk::AlertArchiveSchema::kTable, [&](ArchiveReader& reader) {
         AlertSummary summary;
         const bool ok = reader.ReadSummary(
@@ -129,6 +141,8 @@ void QueryWorker::Detail(quint64 id, qint64 alertId) {
 }
 
 void QueryWorker::Export(quint64 id, const AlertFilter& filter, const QString& path) {
+    if (Refused(id, filter))
+        return;
     Run(id, lk::AlertArchiveSchema::kTable, [&](ArchiveReader& reader) {
         QSaveFile file(path);
         if (QFileInfo(path).isDir() || !file.open(QIODevice::WriteOnly)) {

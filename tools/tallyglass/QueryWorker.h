@@ -49,6 +49,8 @@ private:
     using Work = std::function<bool(ArchiveReader&)>;
     void Run(quint64 id, const char* table, const Work& work);
     bool Ready(const char* table, QString& problem);
+    // A filter that cannot run is answered with its reason.
+    bool Refused(quint64 id, const AlertFilter& filter);
     void CloseConnection();
     bool TakeCancelled(quint64 id);
 
