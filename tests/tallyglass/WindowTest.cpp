@@ -125,13 +125,23 @@ TEST_F(AnalysisWindowTest, SummaryNarrowsTheHistoryToWhatWasClicked) {
         EXPECT_EQ(row.logdate.time().hour(), 7);
 }
 
-TEST_F(AnalysisWindowTest, SystemLogTabShowsTheTable) {
+TEST_F(AnalysisWindowTest, SystemLogShowsTheBarsDefaultRange) {
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(install_.InsertSysLog(now.addSecs(-3600).toString(format), 2,
+                                      QStringLiteral("审计系统"), QStringLiteral("O'Brien"),
+                                      QStringLiteral("登录失败")));
     AnalysisWindow window(install_.AppPath());
-    window.Start(); // the bar's default range (7 days) does not reach the fixture's date
+    window.Start(); // the last 7 days: the fixture's entry of 2026-03-01 only if that is recent
     SysLogView& log = window.SysLog();
+    ASSERT_TRUE(WaitFor([&] { return log.Model().rowCount() > 0; }, kPatienceMs))
+        << log.Status().Text().toStdString();
     ASSERT_TRUE(WaitFor([&] { return Idle(log.Status()); }, kPatienceMs));
-    EXPECT_EQ(log.Model().rowCount(), 0);
-    EXPECT_TRUE(log.Status().Text().contains(u"没有符合条件的系统日志"));
+    const QDateTime fixtureEntry(QDate(2026, 3, 1), QTime(8, 0));
+    const int expected = fixtureEntry >= now.addDays(-7) ? 2 : 1;
+    ASSERT_EQ(log.Model().rowCount(), expected);
+    EXPECT_EQ(log.Model().Rows().first().msg, QStringLiteral("登录失败"));
+    EXPECT_EQ(log.Model().Rows().first().user, QStringLiteral("O'Brien"));
 }
 
 TEST(AnalysisWindowFailureTest, ADatabaseThatCannotBeReadIsReportedInTheView) {
