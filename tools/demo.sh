@@ -27,6 +27,8 @@ done
 for tool in cfgdesk sv nbrlook netecho; do
   [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
 done
+# The log analysis program that "日志分析" starts (it finds the installation from its bin folder).
+[[ -x "$BIN/Tallyglass" ]] && ln -sf "$BIN/Tallyglass" "$DEMO/bin/Tallyglass"
 
 # The online update: a library one version newer, published in a feed signed with a key made
 # now and served over HTTPS on a loopback port with a certificate of a throwaway CA (whose key
