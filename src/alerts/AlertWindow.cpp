@@ -1,8 +1,8 @@
 #include "alerts/AlertWindow.h"
 
+#include "alerts/AddressBookEditor.h"
 #include "alerts/EventFilter.h"
 #include "alerts/EventFilterActions.h"
-#include "alerts/AddressBookEditor.h"
 #include "alerts/EventFilterDialog.h"
 #include "messaging/Addresses.h"
 #include "platform/WindowMessage.h"
@@ -35,14 +35,34 @@ constexpr const char* kIgnoreActions[] = {
 };
 
 // The least width of a column, from the text it typically holds.
-int MinimumWidth(int column, const QString& title, const QFontMetrics& metrics) {
-    const char* sample = column == 0        ? "扫描探测攻击 .."
-                         : title == u"时间" ? "2026-12-12 23:59:59 ."
-                         : title == u"事件" ? "事件名称事件名称事件名称"
-                         : title == u"源" || title == u"目的" ? "255.255.255.255 ."
-                         : title == u"探测器"                 ? "255.255.255.255"
-                                                              : "0";
+int MinimumWidth(AlertColumn field, const QFontMetrics& metrics) {
+    const char* sample = "0";
+    switch (field) {
+    case AlertColumn::Node:
+        sample = "扫描探测攻击 ..";
+        break;
+    case AlertColumn::Time:
+        sample = "2026-12-12 23:59:59 .";
+        break;
+    case AlertColumn::Event:
+        sample = "事件名称事件名称事件名称";
+        break;
+    case AlertColumn::Source:
+    case AlertColumn::Destination:
+        sample = "255.255.255.255 .";
+        break;
+    case AlertColumn::Detector:
+        sample = "255.255.255.255";
+        break;
+    }
     return metrics.horizontalAdvance(QString::fromUtf8(sample)) + 12;
+}
+
+bool HasRows(const AlertNode& node) {
+    for (const auto& child : node.children)
+        if (child->IsRow() || HasRows(*child))
+            return true;
+    return false;
 }
 
 // The seams with an own empty name cache and address book where none was given.
@@ -80,7 +100,9 @@ AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
     QHeaderView* header = tree_->header();
     header->setFixedHeight(kHeaderHeight);
     header->setSectionsClickable(true);
-    header->setStretchLastSection(false);
+    header->setStretchLastSection(true);
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { KeepOperatorWidth(column, width); });
     tree_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -112,9 +134,8 @@ AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
     hooks.captionChanged = [this](const QString& caption) { setWindowTitle(caption); };
     hooks.statusText = [this](const QString& text) { ShowStatus(kAlertCountPanel, text); };
     hooks.beep = [] { QApplication::beep(); };
-    hooks.addressText = [this](const QString& dotted, AddressSide side) {
-        const std::optional<quint32> host = HostFromDotted(dotted);
-        return host ? ipDisplay_.DisplayAddress(HostToNet(*host), side) : dotted;
+    hooks.addressName = [this](quint32 net, AddressSide side) {
+        return ipDisplay_.NameOf(net, side);
     };
     hooks.inAddressBook = [this](quint32 host) { return ipDisplay_.InAddressBook(host); };
 
@@ -131,8 +152,13 @@ AlertWindow::~AlertWindow() {
     tree_->setModel(nullptr);
 }
 
+void AlertWindow::SetGrouping(int grouping) {
+    if (const std::optional<AlertGrouping> g = AlertGroupingOf(grouping))
+        board_.SetGrouping(*g);
+}
+
 int AlertWindow::Grouping() const {
-    return board_.Mode() == AlertMode::None ? 0 : board_.Mode();
+    return int(board_.Grouping().value_or(AlertGrouping::Severity));
 }
 
 void AlertWindow::SetLimits(int groupCount, int alertCount) {
@@ -144,19 +170,18 @@ const AlertNode* AlertWindow::SelectedNode() const {
     return rows.isEmpty() ? nullptr : board_.Model().NodeOf(rows.first());
 }
 
-bool AlertWindow::HasDetailRow() const {
+const AlertRow* AlertWindow::SelectedRow() const {
     const AlertNode* node = SelectedNode();
-    return node && node->texts.size() > 1;
+    return node && node->IsRow() ? &node->row : nullptr;
 }
 
-QString AlertWindow::SelectedRowField(const QString& title) const {
-    return board_.RowField(SelectedNode(), title);
+bool AlertWindow::HasDetailRow() const {
+    return SelectedRow() != nullptr;
 }
 
 void AlertWindow::SetAddressDisplay(int mode) {
     if (mode < int(IpDisplayMode::IpOnly) || mode > int(IpDisplayMode::AddressBook))
         return;
-    addressDisplay_ = mode;
     ipDisplay_.SetMode(IpDisplayMode(mode));
 }
 
@@ -202,7 +227,7 @@ void AlertWindow::ShowStatus(int panel, const QString& text) {
 }
 
 void AlertWindow::AttachFrame(const MainActions& actions,
-                               std::function<void(int, const QString&)> showStatus) {
+                              std::function<void(int, const QString&)> showStatus) {
     showStatus_ = std::move(showStatus);
     // The long hints of the address display commands.
     static const std::pair<const char*, const char*> hints[] = {
@@ -276,13 +301,11 @@ bool AlertWindow::RunCommand(const QString& name) {
 }
 
 void AlertWindow::IgnoreSelected(IgnoreKind kind) {
-    const quint32 id = SelectedRowField(QStringLiteral("id")).toUInt();
-    SelectedAlert row;
-    row.id = SelectedRowField(QStringLiteral("id"));
-    row.ruleId = SelectedRowField(QStringLiteral("ruleid"));
-    row.eventName = SelectedRowField(QStringLiteral("事件"));
-    row.stored = SelectedNode() && board_.HasStored(id) ? &board_.FindStored(id) : nullptr;
-    lk::IgnoreSelected(kind, row, *seams_.filters);
+    SelectedAlert selected;
+    selected.row = SelectedRow();
+    if (selected.row && board_.HasStored(selected.row->SequenceNumber))
+        selected.stored = &board_.FindStored(selected.row->SequenceNumber);
+    lk::IgnoreSelected(kind, selected, *seams_.filters);
     ShowFilterCount();
 }
 
@@ -314,21 +337,50 @@ bool AlertWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void AlertWindow::OnModelReset() {
     const AlertTreeModel& model = board_.Model();
+    sizingColumns_ = true;
     for (int c = 0; c < model.columnCount(); ++c)
         tree_->setColumnHidden(c, model.IsHidden(c));
+    sizingColumns_ = false;
     tree_->expandAll();
-    // The first column and the event names take the width of their texts, every column at
-    // least a width that suits what it shows.
+    FitColumns();
+    fitPending_ = !HasRows(*model.Root());
+}
+
+int AlertWindow::LastVisibleColumn() const {
+    for (int c = board_.Model().columnCount() - 1; c >= 0; --c)
+        if (!tree_->isColumnHidden(c))
+            return c;
+    return -1;
+}
+
+void AlertWindow::FitColumns() {
+    // Every column but the last (which takes the rest of the width) gets the width of its
+    // texts, at least a width that suits what it shows, unless the operator has set one.
+    const AlertTreeModel& model = board_.Model();
     QHeaderView* header = tree_->header();
+    const int last = LastVisibleColumn();
+    sizingColumns_ = true;
     for (int c = 0; c < model.columnCount(); ++c) {
-        const QString& title = model.Titles()[c];
-        int width = MinimumWidth(c, title, fontMetrics());
-        if (c == 0 || title == u"事件") {
-            tree_->resizeColumnToContents(c);
-            width = std::max(width, header->sectionSize(c));
+        if (c == last || tree_->isColumnHidden(c))
+            continue;
+        const AlertColumnSpec& column = model.Columns()[c];
+        const auto kept = operatorWidths_.constFind(column.title);
+        if (kept != operatorWidths_.constEnd()) {
+            header->resizeSection(c, *kept);
+            continue;
         }
-        header->resizeSection(c, width);
+        tree_->resizeColumnToContents(c);
+        header->resizeSection(
+            c, std::max(MinimumWidth(column.field, fontMetrics()), header->sectionSize(c)));
     }
+    sizingColumns_ = false;
+}
+
+void AlertWindow::KeepOperatorWidth(int column, int width) {
+    if (sizingColumns_ || column == LastVisibleColumn() || tree_->isColumnHidden(column) ||
+        column >= board_.Model().Columns().size())
+        return;
+    operatorWidths_.insert(board_.Model().Columns()[column].title, width);
 }
 
 void AlertWindow::DropSelectionIn(const QModelIndex& parent, int first, int last) {
@@ -355,11 +407,17 @@ void AlertWindow::HoldPainting() {
 void AlertWindow::OnRowsInserted(const QModelIndex& parent, int first, int last) {
     HoldPainting();
     // New group nodes open at once.
+    bool rows = false;
     for (int r = first; r <= last; ++r) {
         const QModelIndex index = board_.Model().index(r, 0, parent);
         const AlertNode* node = board_.Model().NodeOf(index);
         if (node && node->group)
             tree_->expand(index);
+        rows = rows || (node && node->IsRow());
+    }
+    if (rows && fitPending_) {
+        fitPending_ = false;
+        FitColumns();
     }
 }
 

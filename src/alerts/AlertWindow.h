@@ -4,6 +4,7 @@
 #include "alerts/IpDisplay.h"
 #include "shell/ChildPanes.h"
 
+#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -39,7 +40,7 @@ public:
 
     // AlertPane.
     QWidget* Widget() override { return this; }
-    void SetGrouping(int grouping) override { board_.SetMode(grouping); }
+    void SetGrouping(int grouping) override;
     int Grouping() const override;
     bool HasDetailRow() const override;
     void SetLimits(int groupCount, int alertCount) override;
@@ -58,13 +59,13 @@ public:
 
     AlertBoard& Board() { return board_; }
     QTreeView* Tree() const { return tree_; }
-    int AddressDisplay() const { return addressDisplay_; }
+    IpDisplayMode AddressDisplay() const { return ipDisplay_.Mode(); }
     IpDisplay& AddressDisplayer() { return ipDisplay_; }
     // The address book editor on the console's book.
     void EditAddressBook();
-    // The selected row's text under a column title ("0" for a column without text).
-    QString SelectedRowField(const QString& title) const;
     const AlertNode* SelectedNode() const;
+    // The selected alert row; nullptr when none (or a group node) is selected.
+    const AlertRow* SelectedRow() const;
     void IgnoreSelected(IgnoreKind kind);
     void EditEventFilters();
     void ShowFilterCount();
@@ -78,6 +79,9 @@ protected:
 private:
     void OnModelReset();
     void OnRowsInserted(const QModelIndex& parent, int first, int last);
+    void FitColumns();
+    int LastVisibleColumn() const;
+    void KeepOperatorWidth(int column, int width);
     void OnHeaderClicked(int section);
     void HoldPainting();
     void DropSelectionIn(const QModelIndex& parent, int first, int last);
@@ -94,7 +98,11 @@ private:
     std::function<void(int, const QString&)> showStatus_;
     QString pendingStatus_;
     bool statusQueued_ = false;
-    int addressDisplay_ = int(IpDisplayMode::MachineName);
+    // Column widths the operator has set, by column title; they outlast regroupings.
+    QHash<QString, int> operatorWidths_;
+    bool sizingColumns_ = false;
+    // The columns are fitted to their contents when the first rows come in.
+    bool fitPending_ = true;
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder; // the first click sorts ascending
 };
 
