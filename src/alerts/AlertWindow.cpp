@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -406,19 +407,71 @@ void AlertWindow::HoldPainting() {
 
 void AlertWindow::OnRowsInserted(const QModelIndex& parent, int first, int last) {
     HoldPainting();
-    // New group nodes open at once.
+    const AlertTreeModel& model = board_.Model();
     bool rows = false;
     for (int r = first; r <= last; ++r) {
-        const QModelIndex index = board_.Model().index(r, 0, parent);
-        const AlertNode* node = board_.Model().NodeOf(index);
-        if (node && node->group)
+        const QModelIndex index = model.index(r, 0, parent);
+        const AlertNode* node = model.NodeOf(index);
+        if (!node)
+            continue;
+        // New group nodes open at once.
+        if (node->group)
             tree_->expand(index);
-        rows = rows || (node && node->IsRow());
+        rows = rows || node->IsRow();
+        if (!fitPending_)
+            WidenColumnsFor(*node, index);
     }
     if (rows && fitPending_) {
         fitPending_ = false;
         FitColumns();
     }
+}
+
+void AlertWindow::WidenColumnsFor(const AlertNode& node, const QModelIndex& index) {
+    // Only the texts of varying length are measured: names of events, groups and machines.
+    // The other columns hold texts of a fixed form that their first width already fits.
+    const AlertTreeModel& model = board_.Model();
+    auto widen = [&](int column, const QString& text, int indent) {
+        if (column < 0 || column == LastVisibleColumn() || tree_->isColumnHidden(column) ||
+            operatorWidths_.contains(model.Columns()[column].title))
+            return;
+        const int needed = indent + TextWidth(text) + CellPadding();
+        QHeaderView* header = tree_->header();
+        if (needed <= header->sectionSize(column))
+            return;
+        sizingColumns_ = true;
+        header->resizeSection(column, needed);
+        sizingColumns_ = false;
+    };
+    if (node.group) {
+        int depth = 1;
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+            ++depth;
+        widen(0, node.text, depth * tree_->indentation());
+        return;
+    }
+    widen(model.ColumnOf(AlertColumn::Event), node.row.Msg, 0);
+    if (node.names.source)
+        widen(model.ColumnOf(AlertColumn::Source), *node.names.source, 0);
+    if (node.names.destination)
+        widen(model.ColumnOf(AlertColumn::Destination), *node.names.destination, 0);
+}
+
+int AlertWindow::TextWidth(const QString& text) {
+    // The same names come again and again; measuring one is the dear part.
+    constexpr qsizetype kMaxMeasured = 4096;
+    if (const auto known = textWidths_.constFind(text); known != textWidths_.constEnd())
+        return *known;
+    if (textWidths_.size() >= kMaxMeasured)
+        textWidths_.clear();
+    const int width = tree_->fontMetrics().horizontalAdvance(text);
+    textWidths_.insert(text, width);
+    return width;
+}
+
+int AlertWindow::CellPadding() const {
+    // The margins an item view leaves on both sides of a cell's text, and a little air.
+    return 2 * (tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1) + 4;
 }
 
 void AlertWindow::OnHeaderClicked(int section) {

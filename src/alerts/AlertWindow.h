@@ -80,6 +80,9 @@ private:
     void OnModelReset();
     void OnRowsInserted(const QModelIndex& parent, int first, int last);
     void FitColumns();
+    void WidenColumnsFor(const AlertNode& node, const QModelIndex& index);
+    int TextWidth(const QString& text);
+    int CellPadding() const;
     int LastVisibleColumn() const;
     void KeepOperatorWidth(int column, int width);
     void OnHeaderClicked(int section);
@@ -101,8 +104,10 @@ private:
     // Column widths the operator has set, by column title; they outlast regroupings.
     QHash<QString, int> operatorWidths_;
     bool sizingColumns_ = false;
-    // The columns are fitted to their contents when the first rows come in.
+    // The columns are fitted to their contents when the first rows come in; after that a
+    // column widens for a longer name, and never narrows by itself.
     bool fitPending_ = true;
+    QHash<QString, int> textWidths_;                // measured names
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder; // the first click sorts ascending
 };
 

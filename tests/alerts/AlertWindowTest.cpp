@@ -232,36 +232,44 @@ void DragSectionEdge(QHeaderView* header, int column, int dx) {
 }
 
 // Columns take the width of what they show when the first rows come, the last one the rest of
-// the tree; later rows move nothing, and a width the operator sets stays through regrouping and
-// clearing.
+// the tree; a longer name later widens its column (a shorter one narrows nothing); a width the
+// operator sets stays, through new rows, regrouping and clearing.
 TEST_F(AlertWindowTest, ColumnsFitTheirTextsAndKeepTheOperatorsWidths) {
     Start();
     form->resize(1600, 1000);
     form->show();
-    window->Tree()->resize(1200, 600);
-    QHeaderView* header = window->Tree()->header();
+    QTreeView* tree = window->Tree();
+    tree->resize(1200, 600);
+    QHeaderView* header = tree->header();
+    const int event = 2, time = 1, last = 5;
+    auto width = [tree](const QByteArray& text) {
+        return tree->fontMetrics().horizontalAdvance(QString::fromLatin1(text));
+    };
     const QByteArray name = "A very long event name that an operator must read to the end";
     form->OnAlert(Alert("10.0.0.1", 0x3, name));
-    const int event = 2, time = 1, last = 5;
-    const int nameWidth = window->Tree()->fontMetrics().horizontalAdvance(QString(name));
-    EXPECT_GE(header->sectionSize(event), nameWidth);
+    EXPECT_GE(header->sectionSize(event), width(name));
+    EXPECT_GE(header->sectionSize(time), width(AlertTimeText(0).toLatin1()));
     EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last),
-              window->Tree()->viewport()->width());
-    const int eventWidth = header->sectionSize(event);
-    form->OnAlert(Alert("10.0.0.1", 0x3, name + name));
-    EXPECT_EQ(header->sectionSize(event), eventWidth);
+              tree->viewport()->width());
+    const QByteArray longer = name + " and on and on";
+    form->OnAlert(Alert("10.0.0.1", 0x3, longer));
+    EXPECT_GE(header->sectionSize(event), width(longer));
+    const int fitted = header->sectionSize(event);
+    form->OnAlert(Alert("10.0.0.1", 0x3, "x"));
+    EXPECT_EQ(header->sectionSize(event), fitted);
 
-    const int timeWidth = header->sectionSize(time) + 80;
-    DragSectionEdge(header, time, 80);
-    ASSERT_EQ(header->sectionSize(time), timeWidth);
+    DragSectionEdge(header, event, -60);
+    const int chosen = fitted - 60;
+    ASSERT_EQ(header->sectionSize(event), chosen);
+    form->OnAlert(Alert("10.0.0.1", 0x3, longer + longer));
+    EXPECT_EQ(header->sectionSize(event), chosen);
     form->Alerts()->SetGrouping(int(AlertGrouping::Detector));
-    EXPECT_EQ(header->sectionSize(time), timeWidth);
-    EXPECT_GE(header->sectionSize(event), 2 * nameWidth); // fitted again: the longer name
+    EXPECT_EQ(header->sectionSize(event), chosen);
     form->Alerts()->SetGrouping(int(AlertGrouping::Severity));
     box->QueueAnswer(MessageBox::Answer::Yes);
     Trigger("ActClearAllLog");
-    form->OnAlert(Alert("10.0.0.1"));
-    EXPECT_EQ(header->sectionSize(time), timeWidth);
+    form->OnAlert(Alert("10.0.0.1", 0x3, longer + longer));
+    EXPECT_EQ(header->sectionSize(event), chosen);
 }
 
 TEST_F(AlertWindowTest, ContextMenuListsTheFrameActionsInOrder) {
