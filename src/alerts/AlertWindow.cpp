@@ -1,6 +1,7 @@
 #include "alerts/AlertWindow.h"
 
 #include "alerts/AddressBookEditor.h"
+#include "alerts/AlertColumnSizer.h"
 #include "alerts/EventFilter.h"
 #include "alerts/EventFilterActions.h"
 #include "alerts/EventFilterDialog.h"
@@ -10,11 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -34,37 +33,6 @@ constexpr const char* kIgnoreActions[] = {
     "ActEventFilter", "ActFilteEventWithSrc", "ActFilteEventWithDst",
     "ActFilteAllSrc", "ActFilteAllDst",       "ActFilteSrcWithDst",
 };
-
-// The least width of a column, from the text it typically holds.
-int MinimumWidth(AlertColumn field, const QFontMetrics& metrics) {
-    const char* sample = "0";
-    switch (field) {
-    case AlertColumn::Node:
-        sample = "扫描探测攻击 ..";
-        break;
-    case AlertColumn::Time:
-        sample = "2026-12-12 23:59:59 .";
-        break;
-    case AlertColumn::Event:
-        sample = "事件名称事件名称事件名称";
-        break;
-    case AlertColumn::Source:
-    case AlertColumn::Destination:
-        sample = "255.255.255.255 .";
-        break;
-    case AlertColumn::Detector:
-        sample = "255.255.255.255";
-        break;
-    }
-    return metrics.horizontalAdvance(QString::fromUtf8(sample)) + 12;
-}
-
-bool HasRows(const AlertNode& node) {
-    for (const auto& child : node.children)
-        if (child->IsRow() || HasRows(*child))
-            return true;
-    return false;
-}
 
 // The seams with an own empty name cache and address book where none was given.
 AlertWindowSeams WithLists(AlertWindowSeams seams) {
@@ -101,9 +69,7 @@ AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
     QHeaderView* header = tree_->header();
     header->setFixedHeight(kHeaderHeight);
     header->setSectionsClickable(true);
-    header->setStretchLastSection(true);
-    connect(header, &QHeaderView::sectionResized, this,
-            [this](int column, int, int width) { KeepOperatorWidth(column, width); });
+    columnSizer_ = std::make_unique<AlertColumnSizer>(tree_, board_.Model());
     tree_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -149,6 +115,7 @@ AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
 }
 
 AlertWindow::~AlertWindow() {
+    columnSizer_.reset();
     board_.GetHooks() = {};
     tree_->setModel(nullptr);
 }
@@ -337,51 +304,8 @@ bool AlertWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AlertWindow::OnModelReset() {
-    const AlertTreeModel& model = board_.Model();
-    sizingColumns_ = true;
-    for (int c = 0; c < model.columnCount(); ++c)
-        tree_->setColumnHidden(c, model.IsHidden(c));
-    sizingColumns_ = false;
     tree_->expandAll();
-    FitColumns();
-    fitPending_ = !HasRows(*model.Root());
-}
-
-int AlertWindow::LastVisibleColumn() const {
-    for (int c = board_.Model().columnCount() - 1; c >= 0; --c)
-        if (!tree_->isColumnHidden(c))
-            return c;
-    return -1;
-}
-
-void AlertWindow::FitColumns() {
-    // Every column but the last (which takes the rest of the width) gets the width of its
-    // texts, at least a width that suits what it shows, unless the operator has set one.
-    const AlertTreeModel& model = board_.Model();
-    QHeaderView* header = tree_->header();
-    const int last = LastVisibleColumn();
-    sizingColumns_ = true;
-    for (int c = 0; c < model.columnCount(); ++c) {
-        if (c == last || tree_->isColumnHidden(c))
-            continue;
-        const AlertColumnSpec& column = model.Columns()[c];
-        const auto kept = operatorWidths_.constFind(column.title);
-        if (kept != operatorWidths_.constEnd()) {
-            header->resizeSection(c, *kept);
-            continue;
-        }
-        tree_->resizeColumnToContents(c);
-        header->resizeSection(
-            c, std::max(MinimumWidth(column.field, fontMetrics()), header->sectionSize(c)));
-    }
-    sizingColumns_ = false;
-}
-
-void AlertWindow::KeepOperatorWidth(int column, int width) {
-    if (sizingColumns_ || column == LastVisibleColumn() || tree_->isColumnHidden(column) ||
-        column >= board_.Model().Columns().size())
-        return;
-    operatorWidths_.insert(board_.Model().Columns()[column].title, width);
+    columnSizer_->ColumnsChanged();
 }
 
 void AlertWindow::DropSelectionIn(const QModelIndex& parent, int first, int last) {
@@ -408,7 +332,6 @@ void AlertWindow::HoldPainting() {
 void AlertWindow::OnRowsInserted(const QModelIndex& parent, int first, int last) {
     HoldPainting();
     const AlertTreeModel& model = board_.Model();
-    bool rows = false;
     for (int r = first; r <= last; ++r) {
         const QModelIndex index = model.index(r, 0, parent);
         const AlertNode* node = model.NodeOf(index);
@@ -417,61 +340,8 @@ void AlertWindow::OnRowsInserted(const QModelIndex& parent, int first, int last)
         // New group nodes open at once.
         if (node->group)
             tree_->expand(index);
-        rows = rows || node->IsRow();
-        if (!fitPending_)
-            WidenColumnsFor(*node, index);
+        columnSizer_->NodeAdded(*node, index);
     }
-    if (rows && fitPending_) {
-        fitPending_ = false;
-        FitColumns();
-    }
-}
-
-void AlertWindow::WidenColumnsFor(const AlertNode& node, const QModelIndex& index) {
-    // Only the texts of varying length are measured: names of events, groups and machines.
-    // The other columns hold texts of a fixed form that their first width already fits.
-    const AlertTreeModel& model = board_.Model();
-    auto widen = [&](int column, const QString& text, int indent) {
-        if (column < 0 || column == LastVisibleColumn() || tree_->isColumnHidden(column) ||
-            operatorWidths_.contains(model.Columns()[column].title))
-            return;
-        const int needed = indent + TextWidth(text) + CellPadding();
-        QHeaderView* header = tree_->header();
-        if (needed <= header->sectionSize(column))
-            return;
-        sizingColumns_ = true;
-        header->resizeSection(column, needed);
-        sizingColumns_ = false;
-    };
-    if (node.group) {
-        int depth = 1;
-        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-            ++depth;
-        widen(0, node.text, depth * tree_->indentation());
-        return;
-    }
-    widen(model.ColumnOf(AlertColumn::Event), node.row.Msg, 0);
-    if (node.names.source)
-        widen(model.ColumnOf(AlertColumn::Source), *node.names.source, 0);
-    if (node.names.destination)
-        widen(model.ColumnOf(AlertColumn::Destination), *node.names.destination, 0);
-}
-
-int AlertWindow::TextWidth(const QString& text) {
-    // The same names come again and again; measuring one is the dear part.
-    constexpr qsizetype kMaxMeasured = 4096;
-    if (const auto known = textWidths_.constFind(text); known != textWidths_.constEnd())
-        return *known;
-    if (textWidths_.size() >= kMaxMeasured)
-        textWidths_.clear();
-    const int width = tree_->fontMetrics().horizontalAdvance(text);
-    textWidths_.insert(text, width);
-    return width;
-}
-
-int AlertWindow::CellPadding() const {
-    // The margins an item view leaves on both sides of a cell's text, and a little air.
-    return 2 * (tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1) + 4;
 }
 
 void AlertWindow::OnHeaderClicked(int section) {

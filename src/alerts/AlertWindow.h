@@ -4,7 +4,6 @@
 #include "alerts/IpDisplay.h"
 #include "shell/ChildPanes.h"
 
-#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@ class QTreeView;
 
 namespace lk {
 
+class AlertColumnSizer;
 class EventFilterList;
 class HostNameLookup;
 class AlertWindow;
@@ -79,12 +79,6 @@ protected:
 private:
     void OnModelReset();
     void OnRowsInserted(const QModelIndex& parent, int first, int last);
-    void FitColumns();
-    void WidenColumnsFor(const AlertNode& node, const QModelIndex& index);
-    int TextWidth(const QString& text);
-    int CellPadding() const;
-    int LastVisibleColumn() const;
-    void KeepOperatorWidth(int column, int width);
     void OnHeaderClicked(int section);
     void HoldPainting();
     void DropSelectionIn(const QModelIndex& parent, int first, int last);
@@ -101,13 +95,7 @@ private:
     std::function<void(int, const QString&)> showStatus_;
     QString pendingStatus_;
     bool statusQueued_ = false;
-    // Column widths the operator has set, by column title; they outlast regroupings.
-    QHash<QString, int> operatorWidths_;
-    bool sizingColumns_ = false;
-    // The columns are fitted to their contents when the first rows come in; after that a
-    // column widens for a longer name, and never narrows by itself.
-    bool fitPending_ = true;
-    QHash<QString, int> textWidths_;                // measured names
+    std::unique_ptr<AlertColumnSizer> columnSizer_;
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder; // the first click sorts ascending
 };
 
