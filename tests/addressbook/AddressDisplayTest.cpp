@@ -2,8 +2,8 @@
 #include "alerts/AlertModes.h"
 #include "alerts/AlertParts.h"
 #include "alerts/AlertTestSupport.h"
-#include "alerts/EventFilter.h"
 #include "alerts/AlertWindow.h"
+#include "alerts/EventFilter.h"
 #include "platform/HostNameLookup.h"
 #include "public/ConsoleDateTime.h"
 #include "shell/MainWindow.h"
@@ -48,14 +48,16 @@ protected:
         book->Append(Node(2, 1, QStringLiteral("dmz"), "192.168.1.0", "192.168.1.255"));
         window = std::make_unique<AlertWindow>(
             AlertWindowSeams{std::make_shared<EventFilterList>(), {}, names, book, lookup});
-        window->SetGrouping(AlertMode::Time);
+        window->SetGrouping(int(AlertGrouping::Time));
     }
     // Source and destination texts of the newest row.
     std::pair<QString, QString> Newest() {
+        return {Shown(0, AlertColumn::Source), Shown(0, AlertColumn::Destination)};
+    }
+    // What the tree shows in a top-level row's column.
+    QString Shown(int row, AlertColumn field) {
         const AlertTreeModel& model = window->Board().Model();
-        const AlertNode* row = model.Root()->Child(0);
-        return {row->texts.value(model.ColumnOf(QStringLiteral("源"))),
-                row->texts.value(model.ColumnOf(QStringLiteral("目的")))};
+        return model.index(row, model.ColumnOf(field)).data().toString();
     }
     using Texts = std::pair<QString, QString>;
 
@@ -76,9 +78,7 @@ TEST_F(AddressDisplayTest, FirstAlertShowsTheAddressAndALaterOneTheFoundName) {
     window->OnAlert(Alert("10.0.0.5", "172.16.0.9"));
     EXPECT_EQ(Newest(), (Texts{"name-of-5", "name-of-9"}));
     // The first row keeps the text it got.
-    const AlertTreeModel& model = window->Board().Model();
-    EXPECT_EQ(model.Root()->Child(1)->texts.value(model.ColumnOf(QStringLiteral("源"))),
-              QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(Shown(1, AlertColumn::Source), QStringLiteral("10.0.0.5"));
     EXPECT_EQ(lookup->asked, 2);
 }
 
@@ -107,7 +107,7 @@ TEST_F(AddressDisplayTest, TheThreeModesChangeSourceAndDestinationTexts) {
 
 TEST_F(AddressDisplayTest, IntranetSourceViewShowsOnlySourcesInTheBook) {
     window->SetAddressDisplay(int(IpDisplayMode::IpOnly));
-    window->SetGrouping(AlertMode::IntranetSource);
+    window->SetGrouping(int(AlertGrouping::IntranetSource));
     window->OnAlert(Alert("8.8.8.8", "10.0.0.1"));
     window->OnAlert(Alert("192.168.1.3", "8.8.8.8"));
     window->OnAlert(Alert("1.2.3.4", "192.168.1.3"));
@@ -145,13 +145,13 @@ TEST(AddressDisplayWiringTest, ActionsReachTheAlertWindowAndTheListsAreKept) {
     form.CreateChildWindows();
     auto* window = dynamic_cast<AlertWindow*>(form.Alerts());
     ASSERT_NE(window, nullptr);
-    window->SetGrouping(AlertMode::Time);
+    window->SetGrouping(int(AlertGrouping::Time));
     auto trigger = [&](const char* name) {
         form.findChild<QAction*>(QString::fromLatin1(name))->trigger();
     };
     auto source = [&] {
         const AlertTreeModel& model = window->Board().Model();
-        return model.Root()->Child(0)->texts.value(model.ColumnOf(QStringLiteral("源")));
+        return model.index(0, model.ColumnOf(AlertColumn::Source)).data().toString();
     };
     const struct {
         const char* action;

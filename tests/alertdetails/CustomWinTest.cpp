@@ -1,14 +1,14 @@
 #include "alerts/AlertBoard.h"
 #include "alerts/AlertModes.h"
 #include "alerts/CustomCondition.h"
+#include "alerts/CustomViewWizard.h"
 #include "alerts/CustomWinCommands.h"
 #include "alerts/EventFilter.h"
-#include "alerts/CustomViewWizard.h"
 #include "messaging/Addresses.h"
 #include "public/ConsoleDateTime.h"
 #include "shell/ConsoleSettings.h"
-#include "shell/SideBarWidget.h"
 #include "shell/MainWindow.h"
+#include "shell/SideBarWidget.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QApplication>
@@ -34,9 +34,12 @@ const QString kAny = QStringLiteral("0.0.0.0");
 AlertRow Row(quint32 groups, const char* src, const char* dst, const char* det) {
     AlertRow row;
     row.Groups = groups;
-    row.src = QString::fromLatin1(src);
-    row.dst = QString::fromLatin1(dst);
-    row.detector = QString::fromLatin1(det);
+    auto net = [](const char* dotted) {
+        return HostToNet(*HostFromDotted(QString::fromLatin1(dotted)));
+    };
+    row.SrcIP = net(src);
+    row.DestIP = net(dst);
+    row.LogHost = net(det);
     return row;
 }
 
@@ -76,11 +79,12 @@ TEST(CustomCondition, MatchesByTheTable) {
          Row(3, "1.1.1.1", "2.2.2.2", "3.3.3.3"), true},
         {"other destination", Condition(0, "0.0.0.0", "2.2.2.2", "0.0.0.0"),
          Row(3, "1.1.1.1", "2.2.2.3", "3.3.3.3"), false},
-        {"letter case ignored", Condition(0, "Host-A", "0.0.0.0", "0.0.0.0"),
-         Row(3, "hOST-a", "2.2.2.2", "3.3.3.3"), true},
+        {"not an address", Condition(0, "Host-A", "0.0.0.0", "0.0.0.0"),
+         Row(3, "1.1.1.1", "2.2.2.2", "3.3.3.3"), false},
+        {"not in dotted form", Condition(0, "1.1.1.01", "0.0.0.0", "0.0.0.0"),
+         Row(3, "1.1.1.1", "2.2.2.2", "3.3.3.3"), false},
         {"never saved: nothing shows", CustomCondition{}, Row(3, "1.1.1.1", "2.2.2.2", "3.3.3.3"),
          false},
-        {"never saved: empty row texts", CustomCondition{}, Row(0, "", "", ""), true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesCustomCondition(c.condition, c.row), c.matches) << c.what;
@@ -117,7 +121,7 @@ TEST(CustomCondition, TheCustomViewShowsOnlyMatchingAlerts) {
     const QDateTime now(QDate(2026, 12, 12), QTime(17, 0, 0));
     board.SetReferenceNow(now);
     AttachCustomCondition(board, [&settings] { return &settings; });
-    board.SetMode(AlertMode::Custom);
+    board.SetGrouping(AlertGrouping::Custom);
     auto add = [&](const char* src) {
         AlertRecord r;
         r.SrcIP = HostToNet(*HostFromDotted(QString::fromLatin1(src)));
@@ -136,8 +140,7 @@ TEST(CustomCondition, TheCustomViewShowsOnlyMatchingAlerts) {
     add("10.0.0.1");
     add("10.0.0.2");
     ASSERT_EQ(board.Model().Root()->ChildCount(), 1);
-    EXPECT_EQ(board.RowField(board.Model().Root()->Child(0), QStringLiteral("源")),
-              QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(board.Model().Root()->Child(0)->row.SrcIP, HostToNet(0x0A000001));
 }
 
 class CustomWizardTest : public ::testing::Test {

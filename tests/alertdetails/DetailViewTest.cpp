@@ -1,8 +1,8 @@
 #include "alerts/AlertDetails.h"
-#include "alerts/EventFilter.h"
-#include "alerts/AlertWindow.h"
 #include "alerts/AlertDetailsDialog.h"
 #include "alerts/AlertDetailsView.h"
+#include "alerts/AlertWindow.h"
+#include "alerts/EventFilter.h"
 #include "messaging/Addresses.h"
 #include "public/Base64.h"
 #include "public/ConsoleDateTime.h"
@@ -168,6 +168,70 @@ TEST_F(DetailViewTest, HostileFieldsShowAsTextAndRunNothing) {
     })) << "the pop-up's button closes it";
 }
 
+// The widths of the text lines of the first element that `selector` finds, top to bottom.
+QList<int> LineWidths(QWebEnginePage* page, const char* selector) {
+    const QString script = QStringLiteral(R"((function() {
+  var box = document.querySelector('%1');
+  if (!box) return '';
+  var range = document.createRange();
+  range.selectNodeContents(box);
+  var lines = {};
+  var rects = range.getClientRects();
+  for (var i = 0; i < rects.length; ++i) {
+    var r = rects[i];
+    if (r.width < 1) continue;
+    var top = Math.round(r.top + window.scrollY);
+    var line = lines[top] || {left: r.left, right: r.right};
+    line.left = Math.min(line.left, r.left);
+    line.right = Math.max(line.right, r.right);
+    lines[top] = line;
+  }
+  return Object.keys(lines).map(function(k) {
+    return Math.round(lines[k].right - lines[k].left);
+  }).join(',');
+})())")
+                               .arg(QLatin1String(selector));
+    QList<int> widths;
+    for (const QString& w : RunScript(page, script).toString().split(u',', Qt::SkipEmptyParts))
+        widths << w.toInt();
+    return widths;
+}
+
+// The raw data reads as a dump: one line of it per line of text, in a fixed-width font (a
+// line of wide letters is as long as one of narrow letters), in the hover box and in the
+// pop-up; where the pop-up is narrower than a line it scrolls sideways.
+TEST_F(DetailViewTest, RawDumpKeepsItsLinesInAFixedWidthFont) {
+    DetailRecord d = HostileRecord();
+    const QByteArray payload = QByteArray(8, 'W') + QByteArray(8, 'i') + QByteArray(8, 'M');
+    d.numbers.RawLen = quint16(payload.size());
+    d.RawInfo = Base64Encode(payload);
+    Show(d);
+    RunScript(Page(), "document.querySelector('.txtHint').dispatchEvent("
+                      "new MouseEvent('mouseover', {bubbles: true})); 1");
+    const QList<int> hint = LineWidths(Page(), "#divHint > div");
+    ASSERT_EQ(hint.size(), 3) << "hover box";
+    EXPECT_EQ(hint.count(hint[0]), 3) << hint[0] << " " << hint[1] << " " << hint[2];
+
+    RunScript(Page(), "document.querySelector('.txtHint').click(); 1");
+    QWebEngineView* popup = nullptr;
+    ASSERT_TRUE(test::WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"messageWindow")
+                popup = qobject_cast<QWebEngineView*>(w);
+        return popup &&
+               RunScript(popup->page(), "document.querySelectorAll('div').length").toInt() == 1;
+    }));
+    const QList<int> full = LineWidths(popup->page(), "div");
+    ASSERT_EQ(full.size(), 3) << "pop-up";
+    EXPECT_EQ(full.count(full[0]), 3) << full[0] << " " << full[1] << " " << full[2];
+    const int clientWidth =
+        RunScript(popup->page(), "document.scrollingElement.clientWidth").toInt();
+    const int scrollWidth =
+        RunScript(popup->page(), "document.scrollingElement.scrollWidth").toInt();
+    ASSERT_GT(full[0], clientWidth) << "a dump line is wider than the pop-up";
+    EXPECT_GE(scrollWidth, full[0]);
+}
+
 TEST_F(DetailViewTest, TheLinkFlipsThePanelAndItStaysBetweenOpenings) {
     Show(HostileRecord());
     EXPECT_FALSE(dialog->PanelOpen());
@@ -190,16 +254,21 @@ TEST_F(DetailViewTest, TheLinkFlipsThePanelAndItStaysBetweenOpenings) {
                    .toString() == u"event 10000";
     }));
 
-    // The next opening keeps the panel open; an event without a page falls back to event 0.
+    // The next opening keeps the panel open; an event without a page of its own gets a page
+    // that names it by its own number.
     dialog->hide();
-    Show(HostileRecord(12345));
+    Show(HostileRecord(17019));
     EXPECT_TRUE(dialog->PanelOpen());
     EXPECT_EQ(dialog->width(), AlertDetailsDialog::OpenWidth());
+    QString description;
     EXPECT_TRUE(test::WaitFor([&] {
-        return RunScript(dialog->MessageBrowser()->page(),
-                         "document.body ? document.body.textContent : ''")
-                   .toString() == u"event 0";
+        description = RunScript(dialog->MessageBrowser()->page(),
+                                "document.body ? document.body.textContent : ''")
+                          .toString();
+        return description.contains(u"事件编号");
     }));
+    EXPECT_TRUE(description.contains(QStringLiteral("事件编号：17019")))
+        << description.toStdString();
 
     ASSERT_TRUE(ClickLink());
     EXPECT_FALSE(dialog->PanelOpen());
