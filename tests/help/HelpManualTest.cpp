@@ -2,6 +2,7 @@
 // shared style sheet and links only to pages that exist, and every rule of the shipped
 // library has its event description page.
 #include "platform/HelpIndex.h"
+#include "platform/InstallPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,7 +23,7 @@ const QString kSource = QStringLiteral(LARKSPUR_SOURCE_DIR);
 const QString kAppPath = kSource + QStringLiteral("/share");
 
 QString Folder() {
-    return QDir(kAppPath + QLatin1Char('/') + QLatin1String(HelpIndex::kFolder)).canonicalPath();
+    return QDir(kAppPath + QLatin1Char('/') + InstallPaths::kHelp.toString()).canonicalPath();
 }
 
 QByteArray ReadAll(const QString& path) {
