@@ -4,6 +4,7 @@
 
 #include <QChart>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QPen>
 #include <QPointer>
@@ -42,11 +43,11 @@ constexpr DetectorCharts::Chart kTrafficOrder[] = {
     DetectorCharts::ICMP, DetectorCharts::ARP,   DetectorCharts::IPv6, DetectorCharts::IGMP,
 };
 
-// Fifteen colours that stay apart from each other on the black plot: the hues step around the
-// wheel in an order that puts neighbours in the list far apart.
+// Fifteen colours that stay apart from each other and bright enough on the black plot, each
+// chosen the farthest (in RGB) from those before it.
 constexpr QRgb kSeriesColours[DetectorCharts::kMaxSeries] = {
-    0xff4d4d, 0x4da6ff, 0x5ce65c, 0xffd11a, 0xd966ff, 0x33e6cc, 0xff9933, 0xff66b3,
-    0xa6a6a6, 0x9999ff, 0xb3ff66, 0xcc8033, 0x00bfff, 0xffffff, 0xe60073,
+    0xff5050, 0x00ffff, 0x7fff00, 0x824cff, 0xffffff, 0x00cc3d, 0xff00e5, 0x70ccb0,
+    0xcc8e00, 0xedff4c, 0xcc70b9, 0x008ecc, 0xffae8c, 0x4cff70, 0x4ca5ff,
 };
 
 // A round upper bound for the value axis: 1, 2, 2.5 or 5 times a power of ten, at least `value`.
@@ -101,7 +102,9 @@ DetectorCharts::DetectorCharts(std::function<QDateTime()> now) : now_(std::move(
         // The legend stands beside the plot, never over it.
         chart.legend()->setLabelColor(Qt::white);
         chart.legend()->setAlignment(Qt::AlignRight);
-        chart.setMargins(QMargins(4, 4, 4, 4));
+        chart.setMargins(QMargins(2, 0, 2, 0));
+        chart.setBackgroundRoundness(0);
+        chart.layout()->setContentsMargins(0, 0, 0, 0);
         chart.setAnimationOptions(QChart::NoAnimation);
         const QColor grid(0x40, 0x40, 0x40);
         book->bottom = new QDateTimeAxis;

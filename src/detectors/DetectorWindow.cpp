@@ -132,8 +132,8 @@ void DetectorWindow::BuildPages() {
         if (!fittingColumns_ && column != model_.columnCount() - 1)
             operatorSizedColumns_ = true;
     });
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::modelReset})
-        connect(&model_, signal, this, [this] { ScheduleColumnFit(); });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleColumnFit(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { ScheduleColumnFit(); });
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { ScheduleColumnFit(); });
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -200,10 +200,10 @@ void DetectorWindow::FitColumns() {
     fittingColumns_ = true;
     const int last = model_.columnCount() - 1;
     for (int column = 0; column < last; ++column) {
-        const int wanted =
-            std::max(grid_->sizeHintForColumn(column), header->sectionSizeHint(column));
-        if (wanted > header->sectionSize(column))
-            header->resizeSection(column, wanted);
+        const int before = header->sectionSize(column);
+        grid_->resizeColumnToContents(column); // the larger of contents and header
+        if (header->sectionSize(column) < before)
+            header->resizeSection(column, before);
     }
     fittingColumns_ = false;
 }

@@ -47,7 +47,7 @@ constexpr SideBarItemDef kAlertsTwo[] = {
 };
 
 constexpr SideBarItemDef kIntranet[] = {
-    {"内网事件", "", Group(11, F::IntranetViewTip), "network-workgroup"},
+    {"内网事件", "", Group(11, F::IntranetViewTip), "network-wired"},
     {"内网攻击源", "", Group(12, F::IntranetViewTip), "security-medium"},
 };
 

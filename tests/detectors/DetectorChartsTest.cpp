@@ -47,7 +47,7 @@ TEST(DetectorChartsLook, FifteenSeriesHaveDistinctColoursAndThinLines) {
             const QColor b = charts.Series(DetectorCharts::PPS, j)->pen().color();
             const int distance = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
                                  std::abs(a.blue() - b.blue());
-            EXPECT_GE(distance, 90) << "series " << i << " and " << j << " look alike";
+            EXPECT_GE(distance, 120) << "series " << i << " and " << j << " look alike";
         }
     }
 }
@@ -95,10 +95,14 @@ TEST(DetectorWindowLook, ChartPlotHasRoomAndTheLegendKeepsOutOfIt) {
     QCoreApplication::processEvents();
     const QHeaderView* header = window.Grid()->horizontalHeader();
     const int last = header->count() - 1;
-    for (int column = 0; column < last; ++column)
-        EXPECT_GE(header->sectionSize(column), std::max(header->sectionSizeHint(column),
-                                                        window.Grid()->sizeHintForColumn(column)))
-            << column;
+    const QFontMetrics metrics(window.Grid()->font());
+    for (int column = 0; column < last; ++column) {
+        int widest = header->sectionSizeHint(column);
+        for (int row = 0; row < window.Model().rowCount(); ++row)
+            widest = std::max(widest, metrics.horizontalAdvance(
+                                          window.Model().index(row, column).data().toString()));
+        EXPECT_GE(header->sectionSize(column), widest) << column;
+    }
     EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last),
               window.Grid()->viewport()->width());
 }

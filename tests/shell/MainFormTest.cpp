@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +39,7 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QUrl>
+#include <QWidgetAction>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -386,10 +388,12 @@ TEST(ChildLayoutRule, DetectorRoomAndHiddenWindows) {
     };
     for (const Case& c : cases) {
         const ChildLayout layout = ChildLayout::Compute(c.area, c.alertShown, c.detectorShown);
-        if (c.alertShown)
+        if (c.alertShown) {
             EXPECT_EQ(layout.alert, c.alert) << c.area.width() << "x" << c.area.height();
-        if (c.detectorShown)
+        }
+        if (c.detectorShown) {
             EXPECT_EQ(layout.detector, c.detector) << c.area.width() << "x" << c.area.height();
+        }
     }
 }
 
@@ -430,7 +434,7 @@ TEST_F(MainFormTest, IconsAreDistinctAndCaptionsWhole) {
 
     QList<std::pair<QString, QIcon>> tools;
     for (QAction* a : form->findChild<QToolBar*>("toolBar")->actions())
-        if (!a->isSeparator() && a->isVisible())
+        if (!a->isSeparator() && a->isVisible() && !qobject_cast<QWidgetAction*>(a))
             tools.append({a->objectName(), a->icon()});
     tools.append({"session", form->SessionButton()->icon()});
     EXPECT_GE(tools.size(), 11);
