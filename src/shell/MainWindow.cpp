@@ -61,7 +61,8 @@ const QString kSource = QStringLiteral("中央控制台");
 constexpr int kPanelWidths[MainWindow::kStatusPanels] = {300, 150, 200, 50};
 // The longest text each panel shows, so that it is never cut.
 constexpr const char* kPanelSamples[MainWindow::kStatusPanels] = {
-    "", "共发生9999999(9999999)次攻击", "", "共加载了99999条事件过滤规则"};
+    "", "共发生9999999(9999999)次攻击", "共连接99个探测器,其中99个运行中,99个停止中",
+    "共加载了99999条事件过滤规则"};
 
 QString Caption() {
     return QString::fromUtf8(MessageCatalog::kCaption);
