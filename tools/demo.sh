@@ -132,10 +132,10 @@ tour() {
   click 47 236 && shot chart-cpu              # 探测器 > CPU信息
   click 47 298 && shot chart-memory           # 探测器 > 内存信息
   click 47 174 && shot system-log             # 探测器 > 系统日志信息
-  click 50 941 && click 47 112 && shot chart-packets   # 网络流量 > 每秒报文数
-  click 47 174 && shot chart-bytes            # 网络流量 > 每秒字节数
+  click 50 941 && click 47 215 && shot chart-packets   # 网络流量 > 每秒报文数
+  click 47 281 && shot chart-bytes            # 网络流量 > 每秒字节数
   click 50 72 && click 47 112                 # back to 探测器 > 探测器信息
-  keys alt+r Down Down Down Return && shot scheduled-update && keys Escape
+  keys alt+r Down Down Return && shot scheduled-update && keys Escape
   keys alt+f Down Return && shot custom-wizard && keys Escape
   keys F1 && shot help
 }
