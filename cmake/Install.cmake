@@ -179,10 +179,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries the programs link come from dpkg-shlibdeps; what they load at run time or call is
-# listed here: the database drivers, cron for the scheduled update, debconf for the question.
+# listed here: the database drivers, cron for the scheduled update, debconf for the question,
+# the icon theme and the SVG icon engine that draws it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-psql, cron, debconf (>= 0.5) | debconf-2.0")
+    "libqt6sql6-sqlite, libqt6sql6-psql, cron, debconf (>= 0.5) | debconf-2.0, breeze-icon-theme, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "postgresql-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

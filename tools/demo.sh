@@ -121,7 +121,32 @@ QT_QPA_PLATFORM=xcb "$BIN/larkspur-console" --app-path "$DEMO" --toi-port "$CONS
 CONSOLE=$!
 PIDS+=($CONSOLE)
 
+# A tour of the console's windows for the pictures: the main window, chart pages, the scheduled
+# update dialog, the custom condition wizard and the help window, each saved under its name.
+# It drives the console with xdotool at the positions of the 1600x1000 screen.
+tour() {
+  local shots="$DEMO/screenshots"
+  shot() { "$BIN/screen-grab" "$shots" --save-as "$1" >/dev/null 2>&1 || true; }
+  click() { xdotool mousemove "$1" "$2" click 1; sleep 2; }
+  keys() { xdotool key --delay 150 "$@"; sleep 3; }
+  sleep 30
+  shot main
+  click 47 236 && shot chart-cpu              # 探测器 > CPU信息
+  click 47 298 && shot chart-memory           # 探测器 > 内存信息
+  click 47 174 && shot system-log             # 探测器 > 系统日志信息
+  click 50 941 && click 47 215 && shot chart-packets   # 网络流量 > 每秒报文数
+  click 47 281 && shot chart-bytes            # 网络流量 > 每秒字节数
+  click 50 72 && click 47 112                 # back to 探测器 > 探测器信息
+  keys alt+r Down Down Return && shot scheduled-update && keys Escape
+  keys alt+f Down Return && shot custom-wizard && keys Escape
+  keys F1 && shot help
+}
+
 if ((HEADLESS)); then
+  if command -v xdotool >/dev/null; then
+    tour >"$DEMO/tour.log" 2>&1 &
+    PIDS+=($!)
+  fi
   "$BIN/screen-grab" "$DEMO/screenshots" --every 10 >"$DEMO/screen-grab.log" 2>&1 &
   PIDS+=($!)
   echo "running headless under Xvfb: screenshots every 10 s in $DEMO/screenshots (latest.png)"

@@ -26,6 +26,7 @@
 #include "rules/update/RuleCommands.h"
 #include "rules/upgrade/RuleUpgradeCommands.h"
 #include "shell/AboutDialog.h"
+#include "shell/IconTheme.h"
 #include "shell/MainWindow.h"
 #include "shell/QtMessageBox.h"
 #include "shell/RightsService.h"
@@ -110,6 +111,7 @@ int main(int argc, char* argv[]) {
     const lk::AppPath appPath = lk::AppPath::Resolve(options.appPath);
     if (!appPath.Ok())
         Warn(lk::MessageCatalog::Message(16)); // "读取注册表错误"
+    lk::IconTheme::Use(appPath.Dir());         // the same icons on every desktop, or none
 
     // 3. One console per installation: a second start raises the first and ends.
     lk::SingleInstance instance(appPath.Dir());

@@ -124,6 +124,17 @@ void DetectorWindow::BuildPages() {
     grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     grid_->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
     grid_->horizontalHeader()->setSectionsClickable(false);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The columns follow their contents until the operator sets a width by hand.
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        // The stretched last column follows the window, not the operator.
+        if (!fittingColumns_ && column != model_.columnCount() - 1)
+            operatorSizedColumns_ = true;
+    });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleColumnFit(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { ScheduleColumnFit(); });
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { ScheduleColumnFit(); });
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -146,8 +157,9 @@ void DetectorWindow::BuildPages() {
     sysLog_->setItemsExpandable(false);
     sysLog_->setSelectionMode(QAbstractItemView::SingleSelection);
     sysLog_->setUniformRowHeights(true);
-    sysLog_->setColumnWidth(0, 140);
-    sysLog_->setColumnWidth(1, 360);
+    sysLog_->setColumnWidth(0, 150);
+    sysLog_->setColumnWidth(1, 520);
+    sysLog_->header()->setStretchLastSection(true);
 
     for (int page = 0; page < kPages; ++page) {
         const PageEntry& entry = kPageEntries[page];
@@ -159,7 +171,7 @@ void DetectorWindow::BuildPages() {
             const DetectorCharts::Chart chart = *entry.chart;
             auto* view = new QChartView(charts_->ChartOf(chart));
             view->setObjectName(QString::fromLatin1(DetectorCharts::Name(chart)));
-            view->setRenderHint(QPainter::Antialiasing, false);
+            view->setRenderHint(QPainter::Antialiasing, true);
             view->setBackgroundBrush(Qt::black);
             pages_->addWidget(view);
         }
@@ -167,6 +179,33 @@ void DetectorWindow::BuildPages() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
+}
+
+void DetectorWindow::ScheduleColumnFit() {
+    if (operatorSizedColumns_ || columnFitPending_)
+        return;
+    columnFitPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        columnFitPending_ = false;
+        FitColumns();
+    });
+}
+
+void DetectorWindow::FitColumns() {
+    if (operatorSizedColumns_)
+        return;
+    // Columns only widen: values that come and go (a load of 9% then 10%) must not make the
+    // table twitch. The last column stretches over what is left.
+    QHeaderView* header = grid_->horizontalHeader();
+    fittingColumns_ = true;
+    const int last = model_.columnCount() - 1;
+    for (int column = 0; column < last; ++column) {
+        const int before = header->sectionSize(column);
+        grid_->resizeColumnToContents(column); // the larger of contents and header
+        if (header->sectionSize(column) < before)
+            header->resizeSection(column, before);
+    }
+    fittingColumns_ = false;
 }
 
 void DetectorWindow::ShowPage(int page) {

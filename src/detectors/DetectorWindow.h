@@ -55,6 +55,8 @@ public:
     QStackedWidget* Pages() const { return pages_; }
     QTimer* TimeUpdate() const { return timer_; }
     QMenu* PopupMenu();
+    // Widens the table's columns to their contents, unless the operator has set a width.
+    void FitColumns();
 
     void SetPageCaption();
     int CurrentPage() const;
@@ -86,6 +88,7 @@ protected:
 
 private:
     void BuildPages();
+    void ScheduleColumnFit();
     // The operator moved the highlight (mouse or keys): the table follows it.
     void FollowGridSelection();
     // The context menu acts on the row under the cursor.
@@ -101,6 +104,9 @@ private:
     QMenu* popup_ = nullptr;
     QTimer* timer_ = nullptr;
     QWidget* watchedFrame_ = nullptr;
+    bool fittingColumns_ = false;
+    bool columnFitPending_ = false;
+    bool operatorSizedColumns_ = false;
 };
 
 } // namespace lk

@@ -20,6 +20,7 @@
 #include "shell/ClassConf.h"
 #include "shell/CommandCenter.h"
 #include "shell/ConsoleHandlers.h"
+#include "shell/IconTheme.h"
 #include "shell/MainActions.h"
 #include "shell/MainMenus.h"
 #include "shell/PlaceholderPanes.h"
@@ -59,7 +60,11 @@ namespace lk {
 namespace {
 
 const QString kSource = QStringLiteral("中央控制台");
-constexpr int kPanelWidths[MainWindow::kStatusPanels] = {300, 150, 300, 50};
+constexpr int kPanelWidths[MainWindow::kStatusPanels] = {300, 150, 200, 50};
+// The longest text each panel shows, so that it is never cut.
+constexpr const char* kPanelSamples[MainWindow::kStatusPanels] = {
+    "", "共发生9999999(9999999)次攻击", "共连接99个探测器,其中99个运行中,99个停止中",
+    "共加载了99999条事件过滤规则"};
 
 QString Caption() {
     return QString::fromUtf8(MessageCatalog::kCaption);
@@ -107,26 +112,57 @@ constexpr const char* kActionsDuringWaits[] = {
 constexpr const char* kInertActions[] = {"ActMinAll", "ActScreenLock", "ActDirectRunCmd",
                                          "ActAgentUpdate", "ActSession"};
 
+// The commands' pictures: a theme icon, and the style's standard icon where no theme is found.
 struct ToolImage {
     const char* action;
-    QStyle::StandardPixmap pixmap;
+    const char* icon;
+    QStyle::StandardPixmap fallback;
 };
 constexpr ToolImage kToolImages[] = {
-    {"ActRestartnetwork", QStyle::SP_BrowserReload},
-    {"ActDisconnect", QStyle::SP_BrowserStop},
-    {"ActLogAlyzer", QStyle::SP_FileDialogContentsView},
-    {"ActArp", QStyle::SP_DriveNetIcon},
-    {"ActCascadeWindows", QStyle::SP_TitleBarNormalButton},
-    {"ActTileWindows", QStyle::SP_TitleBarShadeButton},
-    {"ActCustomWin", QStyle::SP_FileDialogDetailedView},
-    {"actAgent", QStyle::SP_ComputerIcon},
-    {"actAlertMsg", QStyle::SP_MessageBoxWarning},
-    {"ActHelp", QStyle::SP_DialogHelpButton},
+    {"ActRestartnetwork", "network-connect", QStyle::SP_BrowserReload},
+    {"ActDisconnect", "network-disconnect", QStyle::SP_BrowserStop},
+    {"ActLogAlyzer", "view-statistics", QStyle::SP_FileDialogContentsView},
+    {"ActArp", "network-wired", QStyle::SP_DriveNetIcon},
+    {"ActCascadeWindows", "window-duplicate", QStyle::SP_TitleBarNormalButton},
+    {"ActTileWindows", "view-split-top-bottom", QStyle::SP_TitleBarShadeButton},
+    {"ActCustomWin", "view-filter", QStyle::SP_FileDialogDetailedView},
+    {"actAgent", "network-server", QStyle::SP_ComputerIcon},
+    {"actAlertMsg", "dialog-warning", QStyle::SP_MessageBoxWarning},
+    {"ActHelp", "help-contents", QStyle::SP_DialogHelpButton},
+    // Menu commands.
+    {"actSetup", "configure", QStyle::SP_FileDialogDetailedView},
+    {"ActExit", "application-exit", QStyle::SP_DialogCloseButton},
+    {"actDetailMsg", "documentinfo", QStyle::SP_FileDialogInfoView},
+    {"ActEditEventFilter", "edit-find-replace", QStyle::SP_FileDialogDetailedView},
+    {"actLockFrm", "object-locked", QStyle::SP_DialogNoButton},
+    {"ActExpandAll", "expand-all", QStyle::SP_ArrowDown},
+    {"ActCollapseAll", "collapse-all", QStyle::SP_ArrowUp},
+    {"ActClearAllLog", "edit-clear-all", QStyle::SP_DialogResetButton},
+    {"ActFlashAgentInfo", "view-refresh", QStyle::SP_BrowserReload},
+    {"ActStartAgent", "media-playback-start", QStyle::SP_MediaPlay},
+    {"ActStopAgent", "media-playback-stop", QStyle::SP_MediaStop},
+    {"ActRestartAgent", "system-reboot", QStyle::SP_BrowserReload},
+    {"ActAgcSet", "document-properties", QStyle::SP_FileDialogDetailedView},
+    {"ActRuleSet", "document-edit", QStyle::SP_FileDialogDetailedView},
+    {"ActAddAgent", "list-add", QStyle::SP_FileDialogNewFolder},
+    {"ActDeleteAgent", "list-remove", QStyle::SP_TrashIcon},
+    {"ActLocalRuleEdit", "document-edit-sign", QStyle::SP_FileIcon},
+    {"ActOnline", "download", QStyle::SP_ArrowDown},
+    {"ActAutoUpdate", "view-calendar-timeline", QStyle::SP_FileDialogListView},
+};
+
+// The tool bar's commands; each has a picture of its own.
+constexpr const char* kToolBarImages[] = {
+    "ActRestartnetwork", "ActDisconnect", "ActLogAlyzer", "ActArp",      "ActCascadeWindows",
+    "ActTileWindows",    "ActCustomWin",  "actAgent",     "actAlertMsg", "ActHelp",
 };
 
 // The session button's pictures: 9 at rest, 11 while new session data blinks.
 QIcon SessionIcon(const QStyle* style, int image) {
-    return style->standardIcon(image == 11 ? QStyle::SP_MediaPlay : QStyle::SP_FileDialogListView);
+    return image == 11
+               ? IconTheme::Named("mail-mark-unread-new", style->standardIcon(QStyle::SP_MediaPlay))
+               : IconTheme::Named("utilities-terminal",
+                                  style->standardIcon(QStyle::SP_FileDialogListView));
 }
 
 } // namespace
@@ -224,7 +260,7 @@ void MainWindow::BuildFrame() {
         addressGroup->addAction((*actions_)[name]);
     }
     for (const ToolImage& t : kToolImages)
-        (*actions_)[t.action]->setIcon(style()->standardIcon(t.pixmap));
+        (*actions_)[t.action]->setIcon(IconTheme::Named(t.icon, style()->standardIcon(t.fallback)));
     addActions(
         actions_->InScope(ShortcutScope::Frame)); // short-cuts work while the frame is active
 
@@ -247,6 +283,7 @@ void MainWindow::BuildFrame() {
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("MdiArea"));
     mdi_->setBackground(Qt::white);
+    mdi_->installEventFilter(this);
     auto* centre = new QWidget(this);
     auto* row = new QHBoxLayout(centre);
     row->setContentsMargins(0, 0, 0, 0);
@@ -261,10 +298,18 @@ void MainWindow::BuildFrame() {
     for (int i = 0; i < kStatusPanels; ++i) {
         panels_[i] = new QLabel(bar);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panels_[i]->setFixedWidth(kPanelWidths[i]);
         panels_[i]->setFrameShape(i == 0 ? QFrame::NoFrame : QFrame::Panel);
         panels_[i]->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(panels_[i]);
+        const int text =
+            panels_[i]->fontMetrics().horizontalAdvance(QString::fromUtf8(kPanelSamples[i]));
+        const int width = std::max(kPanelWidths[i], text + 2 * panels_[i]->frameWidth() + 12);
+        if (i == 0) {
+            panels_[i]->setMinimumWidth(width); // the first panel takes what the others leave
+            bar->addWidget(panels_[i], 1);
+        } else {
+            panels_[i]->setFixedWidth(width);
+            bar->addWidget(panels_[i]);
+        }
     }
 
     broadcastTimer_ = new QTimer(this);
@@ -418,11 +463,18 @@ void MainWindow::CreateChildWindows() {
 void MainWindow::LayoutChildren() {
     if (!alertSub_ || !detectorSub_)
         return;
-    // The frame's client area: below the menu bar, tool and status bars included.
-    const QSize client(width(), height() - menuBar()->height());
-    const ChildLayout layout = ChildLayout::Compute(client, sideBar_->width());
+    const ChildLayout layout = ChildLayout::Compute(
+        mdi_->viewport()->size(), !alertSub_->isHidden(), !detectorSub_->isHidden());
     alertSub_->setGeometry(layout.alert);
     detectorSub_->setGeometry(layout.detector);
+    laidOut_ = {alertSub_->geometry(), detectorSub_->geometry()};
+}
+
+void MainWindow::FollowAreaResize() {
+    // Windows the operator has not moved since they were laid out follow the frame's size.
+    if (alertSub_ && detectorSub_ && alertSub_->geometry() == laidOut_.first &&
+        detectorSub_->geometry() == laidOut_.second)
+        LayoutChildren();
 }
 
 void MainWindow::ApplyConsoleConf() {
@@ -638,8 +690,10 @@ void MainWindow::SetSessionImage(int image) {
 
 void MainWindow::HideChild(int which) {
     QMdiSubWindow* sub = which == 0 ? alertSub_.data() : which == 1 ? detectorSub_.data() : nullptr;
-    if (sub)
+    if (sub) {
         sub->hide();
+        LayoutChildren(); // the other window takes the space
+    }
 }
 
 void MainWindow::ToggleChild(QMdiSubWindow* sub) {
@@ -651,9 +705,12 @@ void MainWindow::ToggleChild(QMdiSubWindow* sub) {
     } else {
         sub->hide();
     }
+    LayoutChildren(); // a hidden window leaves its space to the other
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == mdi_ && e->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &MainWindow::FollowAreaResize);
     // The child windows' own close buttons only hide them.
     if (e->type() == QEvent::Close && !closed_) {
         if (watched == alertSub_ || watched == detectorSub_) {

@@ -32,7 +32,7 @@ class MainWindow : public QMainWindow, public ConsoleRoutes {
     Q_OBJECT
 public:
     static constexpr int kStatusPanels = 4;
-    static constexpr int kSideBarWidth = 81;
+    static constexpr int kSideBarWidth = 100;
     static constexpr int kBroadcastIntervalMs = 300000;
     static constexpr int kHelpContext = 1001;
     static constexpr int kHelpTopic = 100;
@@ -44,7 +44,7 @@ public:
     void SetServicePort(quint16 port);
     void DeferredStart();      // window message 1124
     void CreateChildWindows(); // step one of it: child windows, laid out
-    void LayoutChildren();     // ActTileWindows
+    void LayoutChildren();     // ActTileWindows; also when a child window hides or shows
     void UpdateIdleState();
     void BroadcastInfoRequest();
     void WriteSystemLog(int kind, const QString& text);
@@ -129,6 +129,7 @@ private:
     void CreateProgressBar();
     void SetSessionImage(int image);
     void HideChild(int which);
+    void FollowAreaResize();
     void ToggleChild(QMdiSubWindow* sub);
     void OnSideBarItem(int section, int item);
     void ShowTip(const QString& text, bool& setting);
@@ -170,6 +171,7 @@ private:
     AlertPane* alert_ = nullptr;
     QPointer<QMdiSubWindow> detectorSub_;
     QPointer<QMdiSubWindow> alertSub_;
+    std::pair<QRect, QRect> laidOut_; // the children's geometries as last laid out
     QPointer<HelpWindow> help_;
     QHash<QString, qint64> companionPids_; // program file name -> process started last
 };

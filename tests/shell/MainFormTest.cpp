@@ -4,6 +4,7 @@
 #include "public/ConsoleDateTime.h"
 #include "shell/ChildLayout.h"
 #include "shell/CommandCenter.h"
+#include "shell/IconTheme.h"
 #include "shell/MainActions.h"
 #include "shell/PlaceholderPanes.h"
 #include "shell/RightsService.h"
@@ -22,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +41,7 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QUrl>
+#include <QWidgetAction>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -257,7 +261,7 @@ TEST_F(MainFormTest, ActionsCarryCaptionCategoryAndShortcut) {
     EXPECT_TRUE(action("ActGetMacName")->isChecked());
     EXPECT_EQ(action("ActOnline")->statusTip(), QStringLiteral("在线升级..."));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("岚镜中央控制台"));
-    EXPECT_EQ(form->findChild<SideBarWidget*>("sideBar")->width(), 81);
+    EXPECT_EQ(form->findChild<SideBarWidget*>("sideBar")->width(), MainWindow::kSideBarWidth);
 }
 
 // The link up or down, a detector selected or not, an alert row selected or not.
@@ -374,35 +378,97 @@ TEST_F(MainFormTest, HideChildHidesTheNamedWindowAndShowCommandBringsItBack) {
     EXPECT_TRUE(form->AlertSubWindow()->isHidden());
 }
 
-TEST(ChildLayoutRule, QuarterHeightSplit) {
+// The detector window gets room for a chart (40%, at least 340 pixels while the alert window
+// keeps 200); a hidden window leaves the whole area to the other.
+TEST(ChildLayoutRule, DetectorRoomAndHiddenWindows) {
     struct Case {
-        QSize client;
-        QRect alert;
-        QRect detector;
+        QSize area;
+        bool alertShown, detectorShown;
+        QRect alert, detector; // only the shown windows are compared
     };
     const Case cases[] = {
-        {{1000, 800}, {0, 0, 914, 600}, {0, 600, 914, 150}},
-        {{1001, 803}, {0, 0, 915, 600}, {0, 600, 915, 150}},
-        {{640, 402}, {0, 0, 554, 300}, {0, 300, 554, 50}},
+        {{1500, 900}, true, true, {0, 0, 1500, 540}, {0, 540, 1500, 360}},
+        {{1000, 700}, true, true, {0, 0, 1000, 360}, {0, 360, 1000, 340}},
+        {{640, 450}, true, true, {0, 0, 640, 200}, {0, 200, 640, 250}},
+        {{1500, 900}, true, false, {0, 0, 1500, 900}, {}},
+        {{1500, 900}, false, true, {}, {0, 0, 1500, 900}},
     };
     for (const Case& c : cases) {
-        const ChildLayout layout = ChildLayout::Compute(c.client, 81);
-        EXPECT_EQ(layout.alert, c.alert) << c.client.width() << "x" << c.client.height();
-        EXPECT_EQ(layout.detector, c.detector) << c.client.width() << "x" << c.client.height();
+        const ChildLayout layout = ChildLayout::Compute(c.area, c.alertShown, c.detectorShown);
+        if (c.alertShown) {
+            EXPECT_EQ(layout.alert, c.alert) << c.area.width() << "x" << c.area.height();
+        }
+        if (c.detectorShown) {
+            EXPECT_EQ(layout.detector, c.detector) << c.area.width() << "x" << c.area.height();
+        }
     }
 }
 
-TEST_F(MainFormTest, TileLaysChildrenOutAgainAfterResize) {
+TEST_F(MainFormTest, TileLaysChildrenOutAgainAndAHiddenChildLeavesItsSpace) {
     Make();
     for (QSize size : {QSize(1000, 800), QSize(1280, 600)}) {
         form->resize(size);
+        QCoreApplication::processEvents();
         form->DetectorSubWindow()->setGeometry(5, 5, 100, 100);
         action("ActTileWindows")->trigger();
-        const QSize client(size.width(), size.height() - form->menuBar()->height());
-        const ChildLayout want = ChildLayout::Compute(client, 81);
+        const ChildLayout want = ChildLayout::Compute(form->MdiArea()->viewport()->size());
         EXPECT_EQ(form->AlertSubWindow()->geometry(), want.alert);
         EXPECT_EQ(form->DetectorSubWindow()->geometry(), want.detector);
     }
+    action("actAgent")->trigger(); // hides the detector window
+    ASSERT_TRUE(form->DetectorSubWindow()->isHidden());
+    EXPECT_EQ(form->AlertSubWindow()->geometry(),
+              QRect(QPoint(0, 0), form->MdiArea()->viewport()->size()));
+    action("actAgent")->trigger();
+    EXPECT_EQ(form->DetectorSubWindow()->geometry(),
+              ChildLayout::Compute(form->MdiArea()->viewport()->size()).detector);
+}
+
+// Every tool-bar command and side-bar entry has an icon of the theme, no two alike; the side
+// bar's captions stand on one line in their cells; the filter count fits its status panel.
+TEST_F(MainFormTest, IconsAreDistinctAndCaptionsWhole) {
+    ASSERT_TRUE(IconTheme::Use(dir.path())) << "the icon theme is installed by ./run setup";
+    Make();
+    const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
+    const auto expectDistinct = [&](const QList<std::pair<QString, QIcon>>& icons) {
+        for (qsizetype i = 0; i < icons.size(); ++i) {
+            EXPECT_FALSE(icons[i].second.isNull()) << icons[i].first.toStdString();
+            for (qsizetype j = 0; j < i; ++j)
+                EXPECT_NE(image(icons[i].second), image(icons[j].second))
+                    << icons[i].first.toStdString() << " looks like " << icons[j].first.toStdString();
+        }
+    };
+
+    QList<std::pair<QString, QIcon>> tools;
+    for (QAction* a : form->findChild<QToolBar*>("toolBar")->actions())
+        if (!a->isSeparator() && a->isVisible() && !qobject_cast<QWidgetAction*>(a))
+            tools.append({a->objectName(), a->icon()});
+    tools.append({"session", form->SessionButton()->icon()});
+    EXPECT_GE(tools.size(), 11);
+    expectDistinct(tools);
+
+    QList<std::pair<QString, QIcon>> entries;
+    SideBarWidget* bar = form->SideBar();
+    for (int section = 0; section < bar->SectionCount(); ++section) {
+        auto* list = bar->findChild<QListWidget*>(QStringLiteral("SideBarItems%1").arg(section));
+        ASSERT_NE(list, nullptr);
+        QFont bold = list->font();
+        bold.setBold(true); // the chosen item's caption is bold
+        for (int i = 0; i < list->count(); ++i) {
+            const QListWidgetItem* item = list->item(i);
+            entries.append({item->text(), item->icon()});
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(item->text()),
+                      SideBarWidget::kCellWidth - 4)
+                << item->text().toStdString();
+        }
+    }
+    EXPECT_EQ(entries.size(), 26);
+    expectDistinct(entries);
+    EXPECT_LE(SideBarWidget::kCellWidth, MainWindow::kSideBarWidth);
+
+    QLabel* filterPanel = form->StatusPanel(3);
+    EXPECT_GE(filterPanel->contentsRect().width(),
+              filterPanel->fontMetrics().horizontalAdvance(QStringLiteral("共加载了12345条事件过滤规则")));
 }
 
 // Every path of the close query, and what the close steps leave on disk.
