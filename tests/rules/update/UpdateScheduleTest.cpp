@@ -1,4 +1,4 @@
-#include "../shell/WidgetTestSupport.h"
+#include "shell/WidgetTestSupport.h"
 #include "rules/update/OnlineUpdate.h"
 #include "rules/update/RuleLibraryInfoDialog.h"
 #include "rules/update/ScheduledUpdateDialog.h"
