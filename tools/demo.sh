@@ -131,6 +131,10 @@ tour() {
   keys() { xdotool key --delay 150 "$@"; sleep 3; }
   sleep 30
   shot main
+  # Ctrl+L in the alert window locks its view; alerts that come meanwhile show at the unlock.
+  click 800 330 && keys ctrl+l && shot alerts-locked
+  sleep 12 && shot alerts-still-locked
+  keys ctrl+l && shot alerts-unlocked
   click 47 236 && shot chart-cpu              # 探测器 > CPU信息
   click 47 298 && shot chart-memory           # 探测器 > 内存信息
   click 47 174 && shot system-log             # 探测器 > 系统日志信息
@@ -138,8 +142,9 @@ tour() {
   click 47 281 && shot chart-bytes            # 网络流量 > 每秒字节数
   click 50 72 && click 47 112                 # back to 探测器 > 探测器信息
   keys alt+r Down Down Return && shot scheduled-update && keys Escape
-  keys alt+f Down Return && shot custom-wizard && keys Escape
-  keys F1 && shot help
+  # Without a window manager a closed dialog leaves no window active: a click gives it back.
+  click 800 330 && keys alt+f Down Return && shot custom-wizard && keys Escape
+  click 800 330 && keys F1 && shot help
 }
 
 if ((HEADLESS)); then
