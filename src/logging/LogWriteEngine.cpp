@@ -100,12 +100,21 @@ void LogWriteEngine::Drain() {
             RunReads(false); // a read never waits for the database to return
             return;
         }
-        retryTimer_->stop(); // the last attempt, at once
+        retryTimer_->stop();
+        // A server that did not even take the connection at the last attempt is not waited
+        // for again at exit; one that took it but could not write (a lock, a full disk) gets
+        // one more attempt, at once.
+        if (connectFailed_) {
+            Outage();
+            return;
+        }
     }
     if (!open_ && !Open()) {
+        connectFailed_ = true;
         Outage();
         return;
     }
+    connectFailed_ = false;
     if (commitUnknown_ && !ResolveLostCommit())
         return;
     if (heldSysLog_.isEmpty())
@@ -193,9 +202,9 @@ bool LogWriteEngine::Ping() {
     return query.exec(QStringLiteral("SELECT 1"));
 }
 
+// The error's kind is no guide (the SQLite driver calls a refused row a connection error): the
+// back end's own code is, and a connection that still answers settles the rest.
 bool LogWriteEngine::IsOutage(const QSqlError& error) const {
-    if (error.type() == QSqlError::ConnectionError)
-        return true;
     if (target_.kind == DbTarget::Kind::SQLite) {
         bool numeric = false;
         const int code = error.nativeErrorCode().toInt(&numeric);
@@ -263,6 +272,7 @@ bool LogWriteEngine::WriteHeld() {
     // the tables again), then row by row.
     Close();
     if (!Open()) {
+        connectFailed_ = true;
         Outage();
         return false;
     }

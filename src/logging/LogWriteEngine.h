@@ -89,6 +89,7 @@ private:
     bool sweepDue_ = false;
     qint64 round_ = 0;         // transactions this writer has committed or tried
     bool commitUnknown_ = false; // the last commit's answer was lost
+    bool connectFailed_ = false; // the last attempt failed to connect, not to write
     QSqlError error_;
     std::unique_ptr<AlertArchiveWriter> alertWriter_;
     std::unique_ptr<QSqlQuery> sysLogInsert_;
