@@ -15,6 +15,11 @@
 #include <ostream>
 #include <vector>
 
+// Test failures show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace lk::test {
 
 enum class Backend { SQLite, PostgreSQL };
