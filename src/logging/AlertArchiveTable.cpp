@@ -1,50 +1,16 @@
 #include "logging/AlertArchiveTable.h"
 
 #include "logging/AlertArchiveSchema.h"
-#include "messaging/Addresses.h"
-#include "public/Base64.h"
-#include "public/GbkText.h"
 
 #include <QDate>
-#include <iterator>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace lk {
 
 namespace {
-
-constexpr int kColumnCount = int(std::size(AlertArchiveSchema::kColumns));
-
-QString InsertSql(int rows) {
-    QString sql = QStringLiteral("INSERT INTO alerts (");
-    for (int c = 0; c < kColumnCount; ++c) {
-        if (c)
-            sql += u',';
-        sql += QLatin1StringView(AlertArchiveSchema::kColumns[c]);
-    }
-    sql += QStringLiteral(") VALUES ");
-    QString one = QStringLiteral("(");
-    for (int c = 0; c < kColumnCount; ++c)
-        one += c ? QStringLiteral(",?") : QStringLiteral("?");
-    one += u')';
-    for (int r = 0; r < rows; ++r) {
-        if (r)
-            sql += u',';
-        sql += one;
-    }
-    return sql;
-}
-
-// Text columns are NOT NULL: an empty text is bound as an empty string, never as null.
-QString Text(QByteArrayView gbk) {
-    QString text = FromGbk(gbk);
-    if (text.isNull())
-        text = QLatin1StringView("");
-    return text;
-}
-
-QString Dotted(quint32 net) {
-    return DottedFromNet(net);
-}
 
 void AppendNumber(QChar*& out, unsigned value, int digits) {
     for (int i = digits - 1; i >= 0; --i) {
@@ -104,88 +70,29 @@ QString AlertArchiveTable::WallClockText(quint32 seconds) {
     return text;
 }
 
-AlertArchiveWriter::AlertArchiveWriter(QSqlDatabase db, DbTarget::Kind kind,
-                                       QString consoleAddress)
-    : db_(std::move(db)), kind_(kind), console_(std::move(consoleAddress)), one_(db_),
-      many_(db_) {
-    if (console_.isNull())
-        console_ = QLatin1StringView("");
+AlertArchiveWriter::AlertArchiveWriter(const QSqlDatabase& db, DbTarget::Kind kind,
+                                       const QString& consoleAddress) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    const QByteArrayView type = handle.isValid() ? QByteArrayView(handle.typeName()) : "";
+    if (kind == DbTarget::Kind::SQLite && type == "sqlite3*") {
+        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
+            sqlite_ = std::make_unique<SqliteAlertInsert>(h, consoleAddress);
+    } else if (kind == DbTarget::Kind::PostgreSQL && (type == "PGconn*" || type == "pg_conn*")) {
+        if (PGconn* h = *static_cast<PGconn* const*>(handle.constData()))
+            postgres_ = std::make_unique<PostgresAlertInsert>(h, consoleAddress);
+    }
 }
 
 bool AlertArchiveWriter::Insert(const ArchivedAlert* rows, qsizetype count) {
-    static const QString manySql = InsertSql(kRowsPerStatement);
-    static const QString oneSql = InsertSql(1);
-    qsizetype done = 0;
-    while (count - done >= kRowsPerStatement) {
-        if (!manyPrepared_) {
-            manyPrepared_ = many_.prepare(manySql);
-            if (!manyPrepared_) {
-                error_ = many_.lastError();
-                return false;
-            }
-        }
-        if (!Run(many_, kRowsPerStatement, rows + done))
-            return false;
-        done += kRowsPerStatement;
-    }
-    for (; done < count; ++done) {
-        if (!onePrepared_) {
-            onePrepared_ = one_.prepare(oneSql);
-            if (!onePrepared_) {
-                error_ = one_.lastError();
-                return false;
-            }
-        }
-        if (!Run(one_, 1, rows + done))
-            return false;
-    }
-    return true;
-}
-
-bool AlertArchiveWriter::Run(QSqlQuery& query, int rows, const ArchivedAlert* first) {
-    for (int r = 0; r < rows; ++r)
-        Bind(query, r * kColumnCount, first[r]);
-    if (query.exec())
+    if (sqlite_ && sqlite_->Insert(rows, count))
         return true;
-    error_ = query.lastError();
+    if (postgres_ && postgres_->Insert(rows, count))
+        return true;
+    error_ = sqlite_     ? sqlite_->LastError()
+             : postgres_ ? postgres_->LastError()
+                         : QSqlError(QStringLiteral("no database client handle"), {},
+                                     QSqlError::ConnectionError);
     return false;
-}
-
-void AlertArchiveWriter::Bind(QSqlQuery& q, int base, const ArchivedAlert& a) {
-    // The order of AlertArchiveSchema::kColumns.
-    int i = base;
-    q.bindValue(i++, ReceivedText(a.receivedMs));
-    q.bindValue(i++, AlertArchiveTable::WallClockText(a.logDate));
-    q.bindValue(i++, console_);
-    q.bindValue(i++, Dotted(a.detector));
-    q.bindValue(i++, a.detectorType);
-    q.bindValue(i++, qint64(a.ruleId));
-    q.bindValue(i++, Text(a.event));
-    q.bindValue(i++, qint64(a.groups));
-    q.bindValue(i++, qint64(a.actions));
-    q.bindValue(i++, qint64(a.actionState));
-    q.bindValue(i++, qint64(a.count));
-    q.bindValue(i++, int(a.groups & 0x3));
-    q.bindValue(i++, Dotted(a.src));
-    q.bindValue(i++, int(a.srcPort));
-    q.bindValue(i++, Dotted(a.dst));
-    q.bindValue(i++, int(a.dstPort));
-    q.bindValue(i++, Text(a.srcMac));
-    q.bindValue(i++, Text(a.dstMac));
-    q.bindValue(i++, qint64(NetToHost(a.src)));
-    q.bindValue(i++, qint64(NetToHost(a.dst)));
-    const QByteArray raw = Base64Decode(a.rawBase64);
-    q.bindValue(i++, raw.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(raw));
-    q.bindValue(i++, a.filtered ? 1 : 0);
-}
-
-const QString& AlertArchiveWriter::ReceivedText(qint64 ms) {
-    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    if (second != receivedSecond_) {
-        receivedSecond_ = second;
-        receivedText_ = AlertArchiveTable::DateText(QDateTime::fromSecsSinceEpoch(second));
-    }
-    return receivedText_;
 }
 
 } // namespace lk

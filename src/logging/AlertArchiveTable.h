@@ -1,12 +1,14 @@
 #pragma once
 #include "logging/ArchivedAlert.h"
 #include "logging/DbTarget.h"
+#include "logging/PostgresAlertInsert.h"
+#include "logging/SqliteAlertInsert.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
+#include <memory>
 
 namespace lk {
 
@@ -26,32 +28,19 @@ public:
     static QString WallClockText(quint32 seconds);
 };
 
-// Writes alert rows through prepared statements of one connection, inside the caller's
-// transaction. Rows go in statements of up to kRowsPerStatement rows each, in their order.
+// Writes alert rows inside the caller's transaction, in their order, through the database
+// client's own handle of the connection (SqliteAlertInsert, PostgresAlertInsert).
 class AlertArchiveWriter {
 public:
-    static constexpr int kRowsPerStatement = 32;
-
-    AlertArchiveWriter(QSqlDatabase db, DbTarget::Kind kind, QString consoleAddress);
+    AlertArchiveWriter(const QSqlDatabase& db, DbTarget::Kind kind, const QString& consoleAddress);
     // False at the first statement that fails; LastError() says why.
     bool Insert(const ArchivedAlert* rows, qsizetype count);
     const QSqlError& LastError() const { return error_; }
 
 private:
-    bool Run(QSqlQuery& query, int rows, const ArchivedAlert* first);
-    void Bind(QSqlQuery& query, int base, const ArchivedAlert& alert);
-    const QString& ReceivedText(qint64 ms);
-
-    QSqlDatabase db_;
-    DbTarget::Kind kind_;
-    QString console_;
-    QSqlQuery one_;
-    QSqlQuery many_;
-    bool onePrepared_ = false;
-    bool manyPrepared_ = false;
+    std::unique_ptr<SqliteAlertInsert> sqlite_;
+    std::unique_ptr<PostgresAlertInsert> postgres_;
     QSqlError error_;
-    qint64 receivedSecond_ = -1;
-    QString receivedText_;
 };
 
 } // namespace lk

@@ -2,6 +2,7 @@
 
 #include "logging/SysLogTable.h"
 #include "platform/DebugLog.h"
+#include "platform/ThreadPriority.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -61,6 +62,9 @@ LogWriteEngine::~LogWriteEngine() {
 }
 
 void LogWriteEngine::Begin() {
+    // The window comes first: under a flood of alerts this thread takes what processor time is
+    // left and the queue absorbs the difference.
+    YieldToOtherThreads();
     retryTimer_ = new QTimer(this);
     retryTimer_->setSingleShot(true);
     connect(retryTimer_, &QTimer::timeout, this, &LogWriteEngine::Drain);
@@ -110,11 +114,9 @@ void LogWriteEngine::Drain() {
         }
     }
     if (!open_ && !Open()) {
-        connectFailed_ = true;
         Outage();
         return;
     }
-    connectFailed_ = false;
     if (commitUnknown_ && !ResolveLostCommit())
         return;
     if (heldSysLog_.isEmpty())
@@ -144,33 +146,30 @@ void LogWriteEngine::Finish() {
 
 bool LogWriteEngine::Open() {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
-    bool ok = db.open();
+    const bool connected = db.open();
     queue_->AttemptEnded();
-    QSqlQuery query(db);
-    if (ok && target_.kind == DbTarget::Kind::SQLite) {
-        // Readers (the analysis program) never block this writer, and a commit waits for the
-        // disk only at checkpoints.
-        query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    } else if (ok) {
-        query.exec(QStringLiteral("SET client_min_messages = warning"));
+    connectFailed_ = !connected;
+    if (!connected) {
+        error_ = db.lastError();
+        return false;
     }
-    ok = ok && SysLogTable::Ensure(db, target_.kind) &&
-         (!options_.archive || AlertArchiveTable::Ensure(db, target_.kind)) &&
-         query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS log_writers (writer TEXT PRIMARY "
-                                   "KEY, last_round BIGINT NOT NULL)"));
-    if (ok) {
-        // A writer's mark survives its reconnects: it may hold the answer to a lost commit.
-        ok = query.prepare(QStringLiteral("INSERT INTO log_writers (writer, last_round) SELECT "
-                                          "?, 0 WHERE NOT EXISTS (SELECT 1 FROM log_writers "
-                                          "WHERE writer = ?)"));
-        query.addBindValue(writerId_);
-        query.addBindValue(writerId_);
-        ok = ok && query.exec();
+    {
+        QSqlQuery query(db);
+        if (target_.kind == DbTarget::Kind::SQLite) {
+            // Readers (the analysis program) never block this writer, and a commit waits for
+            // the disk only at checkpoints.
+            query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            // Alerts land in six indexes at random places: a page cache that holds their
+            // working set spares most of the reads and writes.
+            query.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+        } else {
+            query.exec(QStringLiteral("SET client_min_messages = warning"));
+        }
     }
-    if (!ok) {
-        error_ = query.lastError().isValid() ? query.lastError() : db.lastError();
-        query = QSqlQuery();
+    // Two writers that create the same table at the same moment collide on PostgreSQL; the
+    // second try finds it made.
+    if (!EnsureTables(db) && !EnsureTables(db)) {
         db.close();
         return false;
     }
@@ -187,6 +186,27 @@ bool LogWriteEngine::Open() {
         sweepTimer_->start();
     }
     return true;
+}
+
+bool LogWriteEngine::EnsureTables(QSqlDatabase& db) {
+    if (!SysLogTable::Ensure(db, target_.kind) ||
+        (options_.archive && !AlertArchiveTable::Ensure(db, target_.kind))) {
+        error_ = QSqlError(QStringLiteral("the log tables cannot be made"), {},
+                           QSqlError::StatementError);
+        return false;
+    }
+    QSqlQuery query(db);
+    // A writer's mark survives its reconnects: it may hold the answer to a lost commit.
+    const bool ok =
+        query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS log_writers (writer TEXT PRIMARY "
+                                  "KEY, last_round BIGINT NOT NULL)")) &&
+        query.prepare(QStringLiteral("INSERT INTO log_writers (writer, last_round) SELECT ?, 0 "
+                                     "WHERE NOT EXISTS (SELECT 1 FROM log_writers WHERE writer "
+                                     "= ?)")) &&
+        (query.addBindValue(writerId_), query.addBindValue(writerId_), query.exec());
+    if (!ok)
+        error_ = query.lastError();
+    return ok;
 }
 
 void LogWriteEngine::Close() {
@@ -272,7 +292,6 @@ bool LogWriteEngine::WriteHeld() {
     // the tables again), then row by row.
     Close();
     if (!Open()) {
-        connectFailed_ = true;
         Outage();
         return false;
     }

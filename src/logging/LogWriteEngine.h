@@ -4,6 +4,7 @@
 #include "logging/LogWriteQueue.h"
 
 #include <QObject>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <chrono>
 #include <memory>
@@ -20,7 +21,7 @@ struct LogWorkerOptions {
     bool archive = false;                    // keep the "alerts" table (create, sweep)
     QString consoleAddress;                  // the "console" column of archived alerts
     int retentionDays = 0;                   // archived alerts older than this go; 0: never
-    qsizetype rowsPerTransaction = 4000;     // of each kind at most
+    qsizetype rowsPerTransaction = 20000;    // of each kind at most
     int sweepBatch = 500;                    // rows deleted by one retention statement
     std::chrono::milliseconds sweepInterval = std::chrono::hours(1);
     std::chrono::milliseconds firstRetry = std::chrono::seconds(1); // doubling after each failure
@@ -57,6 +58,7 @@ signals:
 
 private:
     bool Open();
+    bool EnsureTables(QSqlDatabase& db);
     void Close();
     bool Ping();
     bool IsOutage(const QSqlError& error) const;
@@ -89,7 +91,7 @@ private:
     bool sweepDue_ = false;
     qint64 round_ = 0;         // transactions this writer has committed or tried
     bool commitUnknown_ = false; // the last commit's answer was lost
-    bool connectFailed_ = false; // the last attempt failed to connect, not to write
+    bool connectFailed_ = false; // the server did not take the connection at the last attempt
     QSqlError error_;
     std::unique_ptr<AlertArchiveWriter> alertWriter_;
     std::unique_ptr<QSqlQuery> sysLogInsert_;

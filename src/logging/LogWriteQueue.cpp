@@ -46,11 +46,23 @@ void LogWriteQueue::TakeSysLog(qsizetype max, QList<SysLogRecord>& out) {
 }
 
 void LogWriteQueue::TakeAlerts(qsizetype max, std::vector<ArchivedAlert>& out) {
-    QMutexLocker lock(&mutex_);
-    for (; max > 0 && !alerts_.empty(); --max) {
-        out.push_back(std::move(alerts_.front()));
-        alerts_.pop_front();
+    // The producers wait for the lock only as long as a swap or a short move takes: a queue
+    // that fits is taken whole and moved out after the lock is let go.
+    std::deque<ArchivedAlert> taken;
+    {
+        QMutexLocker lock(&mutex_);
+        if (qsizetype(alerts_.size()) <= max) {
+            taken.swap(alerts_);
+        } else {
+            for (; max > 0; --max) {
+                taken.push_back(std::move(alerts_.front()));
+                alerts_.pop_front();
+            }
+        }
     }
+    out.reserve(out.size() + taken.size());
+    for (ArchivedAlert& a : taken)
+        out.push_back(std::move(a));
 }
 
 std::vector<StartupRead> LogWriteQueue::TakeReads() {
