@@ -18,10 +18,10 @@
 #include "public/GbkText.h"
 
 #include <QApplication>
-#include <QSqlDriver>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -33,8 +33,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <libpq-fe.h>
+#include <random>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <thread>
@@ -128,23 +128,34 @@ struct BenchDatabase {
 
 // The minimal loop's rows: every value already in the form its back end takes as text.
 std::vector<std::array<QByteArray, kColumns>> TextValues(const std::vector<ArchivedAlert>& rows,
-                                                        bool postgres) {
+                                                         bool postgres) {
     std::vector<std::array<QByteArray, kColumns>> values;
     values.reserve(rows.size());
     for (const ArchivedAlert& a : rows) {
         const QByteArray raw = QByteArray::fromBase64(a.rawBase64);
         values.push_back(
             {AlertArchiveTable::DateText(QDateTime::fromMSecsSinceEpoch(a.receivedMs)).toUtf8(),
-             AlertArchiveTable::WallClockText(a.logDate).toUtf8(), "10.0.0.1",
-             DottedFromNet(a.detector).toUtf8(), QByteArray::number(a.detectorType),
-             QByteArray::number(a.ruleId), FromGbk(a.event).toUtf8(),
-             QByteArray::number(a.groups), QByteArray::number(a.actions),
-             QByteArray::number(a.actionState), QByteArray::number(a.count),
-             QByteArray::number(a.groups & 3), DottedFromNet(a.src).toUtf8(),
-             QByteArray::number(a.srcPort), DottedFromNet(a.dst).toUtf8(),
-             QByteArray::number(a.dstPort), a.srcMac, a.dstMac,
-             QByteArray::number(NetToHost(a.src)), QByteArray::number(NetToHost(a.dst)),
-             postgres ? "\\x" + raw.toHex() : raw, QByteArray::number(a.filtered ? 1 : 0)});
+             AlertArchiveTable::WallClockText(a.logDate).toUtf8(),
+             "10.0.0.1",
+             DottedFromNet(a.detector).toUtf8(),
+             QByteArray::number(a.detectorType),
+             QByteArray::number(a.ruleId),
+             FromGbk(a.event).toUtf8(),
+             QByteArray::number(a.groups),
+             QByteArray::number(a.actions),
+             QByteArray::number(a.actionState),
+             QByteArray::number(a.count),
+             QByteArray::number(a.groups & 3),
+             DottedFromNet(a.src).toUtf8(),
+             QByteArray::number(a.srcPort),
+             DottedFromNet(a.dst).toUtf8(),
+             QByteArray::number(a.dstPort),
+             a.srcMac,
+             a.dstMac,
+             QByteArray::number(NetToHost(a.src)),
+             QByteArray::number(NetToHost(a.dst)),
+             postgres ? "\\x" + raw.toHex() : raw,
+             QByteArray::number(a.filtered ? 1 : 0)});
     }
     return values;
 }
@@ -160,10 +171,9 @@ QByteArray InsertSql(bool postgres) {
 }
 
 // Which columns (in AlertArchiveSchema::kColumns order) hold integers, and which the raw bytes.
-constexpr bool kIntegerColumn[kColumns] = {false, false, false, false, true,  true,
-                                           false, true,  true,  true,  true,  true,
-                                           false, true,  false, true,  false, false,
-                                           true,  true,  false, true};
+constexpr bool kIntegerColumn[kColumns] = {false, false, false, false, true,  true, false, true,
+                                           true,  true,  true,  true,  false, true, false, true,
+                                           false, false, true,  true,  false, true};
 constexpr int kRawColumn = 20;
 
 double CpuSeconds() {
@@ -213,7 +223,8 @@ LoopTime SqliteMinimalLoop(sqlite3* db, const std::vector<std::array<QByteArray,
 }
 
 // The same on the PostgreSQL client library: PQprepare once, PQexecPrepared per row.
-LoopTime PostgresMinimalLoop(PGconn* db, const std::vector<std::array<QByteArray, kColumns>>& rows) {
+LoopTime PostgresMinimalLoop(PGconn* db,
+                             const std::vector<std::array<QByteArray, kColumns>>& rows) {
     LoopTime t;
     PGresult* prepared = PQprepare(db, "minimal", InsertSql(true).constData(), kColumns, nullptr);
     const bool ready = PQresultStatus(prepared) == PGRES_COMMAND_OK;
@@ -257,7 +268,8 @@ LoopTime MinimalLoop(BenchDatabase& base, const std::vector<ArchivedAlert>& aler
     {
         QSqlDatabase db = base.Fresh(QStringLiteral("minimal"));
         const QVariant handle = db.driver()->handle();
-        if (postgres && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        if (postgres && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                         qstrcmp(handle.typeName(), "pg_conn*") == 0))
             t = PostgresMinimalLoop(*static_cast<PGconn* const*>(handle.constData()), rows);
         else if (!postgres && qstrcmp(handle.typeName(), "sqlite3*") == 0)
             t = SqliteMinimalLoop(*static_cast<sqlite3* const*>(handle.constData()), rows);
@@ -331,8 +343,8 @@ BENCHMARK(BM_ArchiveInsert)
 // with it (in its action-state field) so the window can tell how long the alert took.
 const Clock::time_point kEpoch = Clock::now();
 quint32 NowMicros() {
-    return quint32(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - kEpoch)
-                       .count());
+    return quint32(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - kEpoch).count());
 }
 
 // The alert window's intake: notes each alert's lag, then passes it on to the archive (if any).
@@ -398,13 +410,15 @@ private:
             }
             const quint32 event = rng() % 60;
             const QByteArray body =
-                "Actions:131073\r\nActionState:" + QByteArray::number(NowMicros()) +
-                "\r\nSrcIP:" + QByteArray::number(0x3D000000u | (rng() % 40) << 16 | (rng() & 0xFFFF)) +
+                "Actions:131073\r\nActionState:" + QByteArray::number(NowMicros()) + "\r\nSrcIP:" +
+                QByteArray::number(0x3D000000u | (rng() % 40) << 16 | (rng() & 0xFFFF)) +
                 "\r\nSrcPort:1234\r\nDestIP:" + QByteArray::number(0xC0A80100u | (rng() % 60)) +
                 "\r\nDestPort:80\r\nSrcMac:00:0C:29:12:34:56\r\nDestMac:00:E0:4C:65:43:21\r\n"
-                "Groups:" + QByteArray::number((event % 3 + 1) | ((event % 31 + 1) << 20)) +
-                "\r\nRuleID:" + QByteArray::number(10000 + event) + "\r\nLastTimes:1\r\nLogDate:" +
-                now + "\r\nMsel:0\r\nRawLen:96\r\nRawInfo:" + QByteArray(128, 'Q') +
+                "Groups:" +
+                QByteArray::number((event % 3 + 1) | ((event % 31 + 1) << 20)) +
+                "\r\nRuleID:" + QByteArray::number(10000 + event) +
+                "\r\nLastTimes:1\r\nLogDate:" + now +
+                "\r\nMsel:0\r\nRawLen:96\r\nRawInfo:" + QByteArray(128, 'Q') +
                 "\r\nMsg:\xC9\xA8\xC3\xE8 event " + QByteArray::number(event) + "\r\n\r\n";
             TOIHeader h;
             h.type = TOIType::Alert;
@@ -455,8 +469,8 @@ void BM_ConsoleFlood(benchmark::State& state) {
         options.alertLimit = count;
         auto logs = std::make_shared<LogDatabase>(options);
         logs->OpenAtStart(base.dir.path());
-        auto lagSink = std::make_shared<LagSink>(
-            archive ? std::make_shared<AlertArchiveSink>(logs) : nullptr);
+        auto lagSink =
+            std::make_shared<LagSink>(archive ? std::make_shared<AlertArchiveSink>(logs) : nullptr);
         ShellSeams seams;
         seams.makeAlertPane = [lagSink] {
             auto filters = std::make_shared<EventFilterList>();

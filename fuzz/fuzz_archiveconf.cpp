@@ -8,8 +8,7 @@ using namespace lk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QStringList problems;
-    const ArchiveSettings s =
-        ArchiveConf::Parse(QByteArrayView(data, qsizetype(size)), &problems);
+    const ArchiveSettings s = ArchiveConf::Parse(QByteArrayView(data, qsizetype(size)), &problems);
     if (s.retentionDays < 0 || s.retentionDays > ArchiveSettings::kMaxRetentionDays)
         __builtin_trap();
     if (s.queueLimit < ArchiveSettings::kMinQueueLimit ||

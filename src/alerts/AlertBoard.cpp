@@ -69,12 +69,10 @@ void AlertBoard::OnIntranetAlert(const AlertMessage& alert) {
     }
 }
 
-void AlertBoard::PassToSink(const AlertRecord& record, const AlertOrigin& origin,
-                            int objectType) {
+void AlertBoard::PassToSink(const AlertRecord& record, const AlertOrigin& origin, int objectType) {
     if (!sink_)
         return;
-    const bool filtered =
-        filters_ && filters_->Matches(record.RuleID, record.SrcIP, record.DestIP);
+    const bool filtered = filters_ && filters_->Matches(record.RuleID, record.SrcIP, record.DestIP);
     sink_->Receive(record, origin, objectType, filtered);
 }
 

@@ -38,9 +38,10 @@ ArchivedAlert AlertArchiveSink::Archived(const AlertRecord& r, const AlertOrigin
     return a;
 }
 
-void AlertArchiveSink::Receive(const AlertRecord& record, const AlertOrigin& origin,
-                               int objectType, bool filtered) {
-    logs_->PostAlert(Archived(record, origin, objectType, filtered, QDateTime::currentMSecsSinceEpoch()));
+void AlertArchiveSink::Receive(const AlertRecord& record, const AlertOrigin& origin, int objectType,
+                               bool filtered) {
+    logs_->PostAlert(
+        Archived(record, origin, objectType, filtered, QDateTime::currentMSecsSinceEpoch()));
 }
 
 } // namespace lk

@@ -34,8 +34,7 @@ bool AlertArchiveTable::Ensure(QSqlDatabase& db, DbTarget::Kind kind) {
     return true;
 }
 
-int AlertArchiveTable::DeleteReceivedBefore(QSqlDatabase& db, const QDateTime& cutoff,
-                                            int batch) {
+int AlertArchiveTable::DeleteReceivedBefore(QSqlDatabase& db, const QDateTime& cutoff, int batch) {
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts "
                                       "WHERE received < ? LIMIT ?)")))

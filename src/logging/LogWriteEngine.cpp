@@ -252,8 +252,8 @@ bool LogWriteEngine::WriteRound(const SysLogRecord* sysLog, qsizetype sysCount,
     }
     if (alertCount > 0) {
         if (!alertWriter_)
-            return fail(QSqlError(QStringLiteral("the archive is off"), {},
-                                  QSqlError::StatementError));
+            return fail(
+                QSqlError(QStringLiteral("the archive is off"), {}, QSqlError::StatementError));
         if (!alertWriter_->Insert(alerts, alertCount))
             return fail(alertWriter_->LastError());
     }

@@ -16,13 +16,13 @@ namespace lk {
 
 // How a log database worker behaves; the defaults are the console's.
 struct LogWorkerOptions {
-    qsizetype sysLogLimit = 10000;           // system log rows waiting at most
-    qsizetype alertLimit = 100000;           // alerts waiting at most
-    bool archive = false;                    // keep the "alerts" table (create, sweep)
-    QString consoleAddress;                  // the "console" column of archived alerts
-    int retentionDays = 0;                   // archived alerts older than this go; 0: never
-    qsizetype rowsPerTransaction = 20000;    // of each kind at most
-    int sweepBatch = 500;                    // rows deleted by one retention statement
+    qsizetype sysLogLimit = 10000;        // system log rows waiting at most
+    qsizetype alertLimit = 100000;        // alerts waiting at most
+    bool archive = false;                 // keep the "alerts" table (create, sweep)
+    QString consoleAddress;               // the "console" column of archived alerts
+    int retentionDays = 0;                // archived alerts older than this go; 0: never
+    qsizetype rowsPerTransaction = 20000; // of each kind at most
+    int sweepBatch = 500;                 // rows deleted by one retention statement
     std::chrono::milliseconds sweepInterval = std::chrono::hours(1);
     std::chrono::milliseconds firstRetry = std::chrono::seconds(1); // doubling after each failure
     std::chrono::milliseconds maxRetry = std::chrono::seconds(30);
@@ -89,7 +89,7 @@ private:
     QTimer* retryTimer_ = nullptr;
     QTimer* sweepTimer_ = nullptr;
     bool sweepDue_ = false;
-    qint64 round_ = 0;         // transactions this writer has committed or tried
+    qint64 round_ = 0;           // transactions this writer has committed or tried
     bool commitUnknown_ = false; // the last commit's answer was lost
     bool connectFailed_ = false; // the server did not take the connection at the last attempt
     QSqlError error_;

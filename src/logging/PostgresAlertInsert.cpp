@@ -57,10 +57,10 @@ bool PostgresAlertInsert::Prepare(const char* name, int rows, bool& prepared) {
     PGresult* result = PQprepare(connection_, name, InsertSql(rows).constData(), 0, nullptr);
     prepared = PQresultStatus(result) == PGRES_COMMAND_OK;
     if (!prepared)
-        error_ = QSqlError(QStringLiteral("PostgreSQL: unable to prepare the alert insert"),
-                           QString::fromUtf8(PQerrorMessage(connection_)),
-                           QSqlError::StatementError,
-                           QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)));
+        error_ =
+            QSqlError(QStringLiteral("PostgreSQL: unable to prepare the alert insert"),
+                      QString::fromUtf8(PQerrorMessage(connection_)), QSqlError::StatementError,
+                      QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)));
     PQclear(result);
     return prepared;
 }
@@ -125,10 +125,10 @@ bool PostgresAlertInsert::Run(const char* name, const ArchivedAlert* rows, int c
                                       lengths.data(), formats.data(), 0);
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
     if (!ok)
-        error_ = QSqlError(QStringLiteral("PostgreSQL: unable to write the alerts"),
-                           QString::fromUtf8(PQerrorMessage(connection_)),
-                           QSqlError::StatementError,
-                           QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)));
+        error_ =
+            QSqlError(QStringLiteral("PostgreSQL: unable to write the alerts"),
+                      QString::fromUtf8(PQerrorMessage(connection_)), QSqlError::StatementError,
+                      QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)));
     PQclear(result);
     return ok;
 }

@@ -107,8 +107,8 @@ bool SqliteAlertInsert::Prepare() {
     if (statement_)
         return true;
     const QByteArray sql = InsertSql().toUtf8();
-    const int rc = sqlite3_prepare_v2(handle_, sql.constData(), int(sql.size()), &statement_,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v2(handle_, sql.constData(), int(sql.size()), &statement_, nullptr);
     if (rc != SQLITE_OK) {
         Fail(rc);
         sqlite3_finalize(statement_);
@@ -186,8 +186,7 @@ const QByteArray& SqliteAlertInsert::ReceivedText(qint64 ms) {
     const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
     if (second != receivedSecond_) {
         receivedSecond_ = second;
-        receivedText_ =
-            AlertArchiveTable::DateText(QDateTime::fromSecsSinceEpoch(second)).toUtf8();
+        receivedText_ = AlertArchiveTable::DateText(QDateTime::fromSecsSinceEpoch(second)).toUtf8();
     }
     return receivedText_;
 }

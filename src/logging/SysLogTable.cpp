@@ -43,10 +43,10 @@ SysLogRecord SysLogTable::RecordOf(const SysLogEntry& entry, const QDateTime& wh
     SysLogRecord record;
     record.logdate = when;
     record.danger = entry.danger;
-    record.source = Bounded(
-        entry.source.isEmpty() ? QStringLiteral("中央控制台") : entry.source, kMaxFieldBytes);
-    record.user = Bounded(
-        entry.user.isEmpty() ? OsUserName().left(kMaxOsUserChars) : entry.user, kMaxFieldBytes);
+    record.source = Bounded(entry.source.isEmpty() ? QStringLiteral("中央控制台") : entry.source,
+                            kMaxFieldBytes);
+    record.user = Bounded(entry.user.isEmpty() ? OsUserName().left(kMaxOsUserChars) : entry.user,
+                          kMaxFieldBytes);
     record.message = Bounded(entry.message, kMaxFieldBytes);
     return record;
 }

@@ -30,8 +30,8 @@ protected:
         ASSERT_FALSE(connection.isEmpty()) << error.toStdString();
         test::WriteDbConf(app_.path(), connection);
         target_ = *DbTarget::Parse(connection, app_.path());
-        reader_ = std::make_unique<test::DbReader>(
-            target_, QStringList{"alerts", "syslog", "log_writers"});
+        reader_ = std::make_unique<test::DbReader>(target_,
+                                                   QStringList{"alerts", "syslog", "log_writers"});
         ASSERT_TRUE(reader_->Ok()) << reader_->Error().toStdString();
     }
 
@@ -87,61 +87,68 @@ TEST_P(ArchiveBackendTest, EveryAlertComesBackFieldByField) {
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     // Shown, with quotes, apostrophes and GBK text in its name and every byte value as raw data.
-    board.OnAlert({networkDetector, 1,
-                   test::NetworkAlertBody(
-                       {"131073", "7", "167838211", "70000", "3232235777", "80",
-                        "00:0C:29:12:34:56", "00:E0:4C:65:43:21", "3145795", "10001",
-                        "4294967295", "1765500000", "0", "256", AllBytes().toBase64(),
-                        "O'Brien \"quoted\" \\ ; -- " + test::Gbk(u"扫描")})});
+    board.OnAlert(
+        {networkDetector, 1,
+         test::NetworkAlertBody({"131073", "7", "167838211", "70000", "3232235777", "80",
+                                 "00:0C:29:12:34:56", "00:E0:4C:65:43:21", "3145795", "10001",
+                                 "4294967295", "1765500000", "0", "256", AllBytes().toBase64(),
+                                 "O'Brien \"quoted\" \\ ; -- " + test::Gbk(u"扫描")})});
     // Hidden by the event filter.
     board.OnAlert({networkDetector, 1,
-                   test::NetworkAlertBody({"131072", "0", "1", "1", "2", "2", "", "", "2",
-                                           "20002", "1", "951782400", "0", "0", "",
+                   test::NetworkAlertBody({"131072", "0", "1", "1", "2", "2", "", "", "2", "20002",
+                                           "1", "951782400", "0", "0", "",
                                            test::Gbk(u"口令'); drop table alerts; --")})});
     // Arrived while the view was locked.
     board.SetLock(true);
-    board.OnAlert({networkDetector, 1,
-                   test::NetworkAlertBody({"131072", "0", "4294967295", "0", "0", "0", "a", "b",
-                                           "1", "10003", "2", "4102444799", "0", "3", "AAEC",
-                                           "locked"})});
+    board.OnAlert(
+        {networkDetector, 1,
+         test::NetworkAlertBody({"131072", "0", "4294967295", "0", "0", "0", "a", "b", "1", "10003",
+                                 "2", "4102444799", "0", "3", "AAEC", "locked"})});
     board.SetLock(false);
     // Never shown (no show-on-console bit), every text empty.
     board.OnAlert({networkDetector, 1,
-                   test::NetworkAlertBody({"0", "0", "0", "0", "0", "0", "", "", "0", "10004",
-                                           "0", "0", "0", "0", "", ""})});
+                   test::NetworkAlertBody({"0", "0", "0", "0", "0", "0", "", "", "0", "10004", "0",
+                                           "0", "0", "0", "", ""})});
     // An intranet detector's alert: the host is the source (its MAC text as the record keeps
     // it, at most 15 characters).
     board.OnIntranetAlert(
         {intranetDetector, 16,
-         test::IntranetAlertBody({"30005", "16386", "1765500000", "172.16.5.9",
-                                  "AA-BB-CC-DD-EE-FF", "131072", "3",
-                                  test::Gbk(u"扫描") + " intranet", "x"})});
+         test::IntranetAlertBody({"30005", "16386", "1765500000", "172.16.5.9", "AA-BB-CC-DD-EE-FF",
+                                  "131072", "3", test::Gbk(u"扫描") + " intranet", "x"})});
     // A body the decoder refuses (a value of 520 bytes or more) is lost everywhere.
     board.OnAlert({networkDetector, 1,
-                   test::NetworkAlertBody({"131072", "0", "1", "1", "1", "1", "", "", "1",
-                                           "10006", "1", "0", "0", "0", QByteArray(600, 'A'),
-                                           "too long"})});
+                   test::NetworkAlertBody({"131072", "0", "1", "1", "1", "1", "", "", "1", "10006",
+                                           "1", "0", "0", "0", QByteArray(600, 'A'), "too long"})});
     const LogDatabaseWorker& worker = *logs->Current();
     ASSERT_TRUE(test::WaitCounts(worker, [](const auto& c) { return c.alertsWritten == 5; }));
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
+    // clang-format off
     const Expected expected[] = {
+        // logdate, detector, type, rule, event,
+        //   groups, actions, action state, count, severity,
+        //   src, port, dst, port, src MAC, dst MAC, src number, dst number, raw, filtered
         {"2025-12-12T00:40:00", "10.10.0.11", 1, 10001,
-         QStringLiteral("O'Brien \"quoted\" \\ ; -- 扫描"), 3145795, 131073, 7, 4294967295LL, 3,
-         "10.1.2.3", 4464, "192.168.1.1", 80, "00:0C:29:12:34:56", "00:E0:4C:65:43:21",
-         167838211, 3232235777LL, AllBytes(), 0},
+           QStringLiteral("O'Brien \"quoted\" \\ ; -- 扫描"),
+           3145795, 131073, 7, 4294967295LL, 3,
+           "10.1.2.3", 4464, "192.168.1.1", 80, "00:0C:29:12:34:56", "00:E0:4C:65:43:21",
+           167838211, 3232235777LL, AllBytes(), 0},
         {"2000-02-29T00:00:00", "10.10.0.11", 1, 20002,
-         QStringLiteral("口令'); drop table alerts; --"), 2, 131072, 0, 1, 2, "0.0.0.1", 1,
-         "0.0.0.2", 2, "", "", 1, 2, QByteArray(), 1},
-        {"2099-12-31T23:59:59", "10.10.0.11", 1, 10003, "locked", 1, 131072, 0, 2, 1,
-         "255.255.255.255", 0, "0.0.0.0", 0, "a", "b", 4294967295LL, 0,
-         QByteArray("\x00\x01\x02", 3), 0},
-        {"1970-01-01T00:00:00", "10.10.0.11", 1, 10004, "", 0, 0, 0, 0, 0, "0.0.0.0", 0,
-         "0.0.0.0", 0, "", "", 0, 0, QByteArray(), 0},
-        {"2025-12-12T00:40:00", "10.10.0.31", 16, 30005, QStringLiteral("扫描 intranet"), 16386,
-         131072, 0, 3, 2, "172.16.5.9", 0, "0.0.0.0", 0, "AA-BB-CC-DD-EE-", "", 2886731017LL,
-         0, QByteArray(), 0},
+           QStringLiteral("口令'); drop table alerts; --"),
+           2, 131072, 0, 1, 2,
+           "0.0.0.1", 1, "0.0.0.2", 2, "", "", 1, 2, QByteArray(), 1},
+        {"2099-12-31T23:59:59", "10.10.0.11", 1, 10003, "locked",
+           1, 131072, 0, 2, 1,
+           "255.255.255.255", 0, "0.0.0.0", 0, "a", "b", 4294967295LL, 0,
+           QByteArray("\x00\x01\x02", 3), 0},
+        {"1970-01-01T00:00:00", "10.10.0.11", 1, 10004, "",
+           0, 0, 0, 0, 0,
+           "0.0.0.0", 0, "0.0.0.0", 0, "", "", 0, 0, QByteArray(), 0},
+        {"2025-12-12T00:40:00", "10.10.0.31", 16, 30005, QStringLiteral("扫描 intranet"),
+           16386, 131072, 0, 3, 2,
+           "172.16.5.9", 0, "0.0.0.0", 0, "AA-BB-CC-DD-EE-", "", 2886731017LL, 0, QByteArray(), 0},
     };
+    // clang-format on
 
     QSqlQuery q(reader_->Db());
     ASSERT_TRUE(q.exec(QStringLiteral(
@@ -199,9 +206,9 @@ TEST_P(ArchiveBackendTest, RetentionDeletesOnlyOlderRowsInBatches) {
         rows.push_back(a);
     };
     for (quint32 i = 0; i < 10; ++i)
-        add(now - 100 * day, 1);            // long past the retention
-    add(now - 90 * day - 3600000, 2);       // just past it
-    add(now - 90 * day + 3600000, 3);       // just within it
+        add(now - 100 * day, 1);      // long past the retention
+    add(now - 90 * day - 3600000, 2); // just past it
+    add(now - 90 * day + 3600000, 3); // just within it
     add(now - day, 4);
     AlertArchiveWriter writer(db, target_.kind, QStringLiteral("10.0.0.1"));
     ASSERT_TRUE(writer.Insert(rows.data(), qsizetype(rows.size())))
@@ -211,9 +218,9 @@ TEST_P(ArchiveBackendTest, RetentionDeletesOnlyOlderRowsInBatches) {
     options.retentionDays = 90;
     options.sweepBatch = 3;
     auto logs = Open(options);
-    ASSERT_TRUE(test::WaitFor(
-        [&] { return reader_->Column(QStringLiteral("select count(*) from alerts")) ==
-                     QStringList{"2"}; }));
+    ASSERT_TRUE(test::WaitFor([&] {
+        return reader_->Column(QStringLiteral("select count(*) from alerts")) == QStringList{"2"};
+    }));
     EXPECT_EQ(reader_->Numbers(QStringLiteral("select rule_id from alerts order by id")),
               (std::vector<qint64>{3, 4}));
 }
@@ -242,10 +249,9 @@ TEST(ArchiveQueueTest, TheLimitHoldsWhileTheDatabaseStalls) {
     auto logs = std::make_shared<LogDatabase>(options);
     ASSERT_TRUE(logs->OpenAtStart(app.path()));
     QStringList status, systemLog;
-    LogDatabaseNotices notices(logs,
-                               {[&](const QString& t) { status << t; },
-                                [&](const QString& t) { systemLog << t; }},
-                               50ms, 400ms);
+    LogDatabaseNotices notices(
+        logs, {[&](const QString& t) { status << t; }, [&](const QString& t) { systemLog << t; }},
+        50ms, 400ms);
     const LogDatabaseWorker& worker = *logs->Current();
     ASSERT_TRUE(test::WaitCounts(worker, [](const auto& c) { return c.attempts >= 1; }));
 
@@ -280,13 +286,12 @@ TEST(ArchiveQueueTest, TheLimitHoldsWhileTheDatabaseStalls) {
 
     ASSERT_TRUE(hold.exec(QStringLiteral("commit")));
     ASSERT_TRUE(test::WaitCounts(worker, [](const auto& c) { return c.alertsWritten == 500; }));
-    EXPECT_EQ(holder.Numbers(QStringLiteral("select rule_id from alerts order by id")),
-              [] {
-                  std::vector<qint64> n;
-                  for (qint64 i = 1; i <= 500; ++i)
-                      n.push_back(i);
-                  return n;
-              }());
+    EXPECT_EQ(holder.Numbers(QStringLiteral("select rule_id from alerts order by id")), [] {
+        std::vector<qint64> n;
+        for (qint64 i = 1; i <= 500; ++i)
+            n.push_back(i);
+        return n;
+    }());
     // The stall reads as a database that cannot be reached: told once, and once when it is back.
     ASSERT_TRUE(test::WaitFor([&] { return systemLog.contains(LogDatabaseNotices::BackText()); }));
     EXPECT_EQ(systemLog.count(LogDatabaseNotices::UnreachableText()), 1);

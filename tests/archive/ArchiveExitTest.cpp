@@ -78,8 +78,7 @@ TEST(ArchiveExitTest, AFullQueueIsWrittenBeforeTheConsoleEndsOnTermination) {
     console.start(Program("larkspur-console"),
                   {"--app-path", app.path(), "--toi-port", QString::number(service.Port()),
                    "--login-user", "admin", "--password-file", passwordFile});
-    ASSERT_TRUE(test::WaitFor([&] { return FramesOfType(service, TOIType::Register) > 0; },
-                              60000))
+    ASSERT_TRUE(test::WaitFor([&] { return FramesOfType(service, TOIType::Register) > 0; }, 60000))
         << console.readAll().toStdString();
 
     // The archive's table exists once the console's worker has opened the database; then the

@@ -1,8 +1,8 @@
 // The log database's worker against databases that misbehave: one that never answers, a
 // server stopped and started under load, rows the database refuses.
+#include "logging/LogDatabase.h"
 #include "LogDbTestSupport.h"
 #include "logging/AlertArchiveTable.h"
-#include "logging/LogDatabase.h"
 #include "logging/LogDatabaseNotices.h"
 #include "logging/StartupLogStore.h"
 #include "platform/DebugLog.h"
@@ -106,9 +106,9 @@ TEST(SilentDatabaseTest, StartCommandsAndExitStayPrompt) {
     seams.exitPauseMs = 0;
     form = std::make_unique<MainWindow>(app.path(), std::move(seams));
     form->SetServicePort(closedPort);
-    LogDatabaseNotices notices(
-        logs, {[&form](const QString& text) { form->ShowStatusText(text); },
-               [&form](const QString& text) { form->WriteSystemLog(1, text); }});
+    LogDatabaseNotices notices(logs,
+                               {[&form](const QString& text) { form->ShowStatusText(text); },
+                                [&form](const QString& text) { form->WriteSystemLog(1, text); }});
     form->DeferredStart();
     EXPECT_LT(step.elapsed(), kPromptMs) << "the start waited";
 
@@ -189,9 +189,10 @@ TEST(PostgresRestartTest, RowsQueuedWhileDownArriveInOrderOnceEach) {
     ASSERT_TRUE(pg.Start()) << pg.Error().toStdString();
     ASSERT_TRUE(test::WaitFor([&] { return told.count() == 2; }, 30000));
     feeder.stop();
-    ASSERT_TRUE(test::WaitCounts(worker, [&](const auto& c) {
-        return c.alertsWritten == posted && c.sysLogWritten == posted / 3;
-    })) << "written " << worker.GetCounts().alertsWritten << " of " << posted;
+    ASSERT_TRUE(test::WaitCounts(
+        worker,
+        [&](const auto& c) { return c.alertsWritten == posted && c.sysLogWritten == posted / 3; }))
+        << "written " << worker.GetCounts().alertsWritten << " of " << posted;
 
     EXPECT_FALSE(told.at(0).at(0).toBool());
     EXPECT_TRUE(told.at(1).at(0).toBool());

@@ -1,7 +1,7 @@
 #include "QtTestSupport.h"
+#include "logging/LogDatabase.h"
 #include "logging/SessionLogCommands.h"
 #include "logging/SessionLogParts.h"
-#include "logging/LogDatabase.h"
 #include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 

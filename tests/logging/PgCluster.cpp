@@ -72,19 +72,19 @@ PgCluster::PgCluster() {
 }
 
 bool PgCluster::Start() {
-    started_ = Run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data_,
-                    QStringLiteral("-o"), options_, QStringLiteral("-l"),
-                    dir_->filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
-                    QStringLiteral("start")},
-                   60000);
+    started_ =
+        Run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data_, QStringLiteral("-o"),
+             options_, QStringLiteral("-l"), dir_->filePath(QStringLiteral("server.log")),
+             QStringLiteral("-w"), QStringLiteral("start")},
+            60000);
     return started_;
 }
 
 bool PgCluster::Stop() {
-    const bool stopped = Run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data_,
-                              QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
-                              QStringLiteral("stop")},
-                             60000);
+    const bool stopped =
+        Run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data_, QStringLiteral("-m"),
+             QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")},
+            60000);
     started_ = !stopped;
     return stopped;
 }

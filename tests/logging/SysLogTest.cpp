@@ -95,9 +95,8 @@ TEST_P(SysLogBackendTest, WritesEntriesWithTheirDefaultsAndTextsIntact) {
     audit.message = QString(300, QChar(u'字')); // 600 GBK bytes
     ASSERT_TRUE(logs->WriteAudit(audit));
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
-    ASSERT_TRUE(test::WaitCounts(*logs->Current(), [](const auto& c) {
-        return c.sysLogWritten == 3;
-    }));
+    ASSERT_TRUE(
+        test::WaitCounts(*logs->Current(), [](const auto& c) { return c.sysLogWritten == 3; }));
 
     const QList<StoredRow> rows = Rows();
     ASSERT_EQ(rows.size(), 3);
