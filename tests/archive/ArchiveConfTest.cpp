@@ -66,6 +66,16 @@ TEST(ArchiveConfFileTest, AMissingFileOrAFolderGivesTheDefaults) {
     }
 }
 
+TEST(ArchiveConfFileTest, TheInstalledFileReadsWithoutProblems) {
+    QStringList problems;
+    const ArchiveSettings s =
+        ArchiveConf::Read(QStringLiteral(LARKSPUR_SOURCE_DIR "/share/etc/archive.conf"), &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(s.enabled);
+    EXPECT_EQ(s.retentionDays, 90);
+    EXPECT_EQ(s.queueLimit, 100000);
+}
+
 TEST(ArchiveConfFileTest, OnlyTheFirstPartOfAHugeFileIsRead) {
     // A setting beyond the read limit is never reached.
     const QByteArray text =
