@@ -434,7 +434,6 @@ void LogWriteEngine::Stop(qint64 lost) {
     sweepTimer_->stop();
     if (lost > 0)
         DebugLog::Write(QStringLiteral("日志数据库无法写入，%1条记录没有写入").arg(lost));
-    emit stopped(lost);
     thread()->quit();
 }
 

@@ -53,8 +53,6 @@ public:
 
 signals:
     void reachabilityChanged(bool reachable);
-    // The work is over (written or given up); `lost` rows were not written.
-    void stopped(qint64 lost);
 
 private:
     bool Open();

@@ -110,13 +110,17 @@ TEST(SilentDatabaseTest, StartCommandsAndExitStayPrompt) {
                                {[&form](const QString& text) { form->ShowStatusText(text); },
                                 [&form](const QString& text) { form->WriteSystemLog(1, text); }});
     form->DeferredStart();
+    RecordProperty("start_ms", int(step.elapsed()));
     EXPECT_LT(step.elapsed(), kPromptMs) << "the start waited";
 
+    qint64 slowestCommand = 0;
     for (int i = 0; i < 100; ++i) {
         step.restart();
         form->WriteSystemLog(2, QStringLiteral("command %1").arg(i));
-        ASSERT_LT(step.elapsed(), kPromptMs) << "a command waited";
+        slowestCommand = std::max(slowestCommand, step.elapsed());
     }
+    RecordProperty("slowest_command_ms", int(slowestCommand));
+    EXPECT_LT(slowestCommand, kPromptMs) << "a command waited";
     EXPECT_EQ(logs->Current()->GetCounts().attempts, 0)
         << "the first connection attempt ended while the console was starting: it waited";
 
@@ -139,6 +143,7 @@ TEST(SilentDatabaseTest, StartCommandsAndExitStayPrompt) {
     qint64 unwritten = -1;
     step.restart();
     EXPECT_TRUE(logs->Finish(QDeadlineTimer(LogDatabase::kExitDrain), &unwritten));
+    RecordProperty("exit_ms", int(step.elapsed()));
     EXPECT_LE(step.elapsed(), std::chrono::milliseconds(LogDatabase::kExitDrain).count() + 1000);
     // Login, start, 100 commands, the notice and the exit line: nothing written, all counted.
     EXPECT_EQ(unwritten, 104);
