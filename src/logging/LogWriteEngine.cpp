@@ -267,6 +267,8 @@ bool LogWriteEngine::WriteRound(const SysLogRecord* sysLog, qsizetype sysCount,
     mark = QSqlQuery();
     if (!db.commit()) {
         commitUnknown_ = true;
+        unknownSysLog_ = sysCount;
+        unknownAlerts_ = alertCount;
         return fail(db.lastError());
     }
     return true;
@@ -308,9 +310,10 @@ bool LogWriteEngine::WriteOneByOne() {
     auto refused = [this](const QString& what) {
         DebugLog::Write(QStringLiteral("日志数据库拒绝了一条%1：%2").arg(what, error_.text()));
     };
+    // A commit whose answer was lost is settled after reconnecting, as a database that is down.
     while (!heldSysLog_.isEmpty()) {
         const bool ok = WriteRound(&heldSysLog_.front(), 1, nullptr, 0);
-        if (!ok && (IsOutage(error_) || !Ping())) {
+        if (!ok && (commitUnknown_ || IsOutage(error_) || !Ping())) {
             Outage();
             return false;
         }
@@ -325,7 +328,7 @@ bool LogWriteEngine::WriteOneByOne() {
     qsizetype done = 0;
     for (; done < qsizetype(heldAlerts_.size()); ++done) {
         const bool ok = WriteRound(nullptr, 0, &heldAlerts_[size_t(done)], 1);
-        if (!ok && (IsOutage(error_) || !Ping())) {
+        if (!ok && (commitUnknown_ || IsOutage(error_) || !Ping())) {
             heldAlerts_.erase(heldAlerts_.begin(), heldAlerts_.begin() + done);
             Outage();
             return false;
@@ -354,9 +357,10 @@ bool LogWriteEngine::ResolveLostCommit() {
     const bool committed = query.next() && query.value(0).toLongLong() == round_;
     commitUnknown_ = false;
     if (committed) {
-        queue_->Written(heldSysLog_.size(), qsizetype(heldAlerts_.size()));
-        heldSysLog_.clear();
-        heldAlerts_.clear();
+        // That transaction held the first rows of each kind.
+        queue_->Written(unknownSysLog_, unknownAlerts_);
+        heldSysLog_.remove(0, unknownSysLog_);
+        heldAlerts_.erase(heldAlerts_.begin(), heldAlerts_.begin() + unknownAlerts_);
     }
     return true;
 }

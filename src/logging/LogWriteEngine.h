@@ -87,8 +87,10 @@ private:
     QTimer* retryTimer_ = nullptr;
     QTimer* sweepTimer_ = nullptr;
     bool sweepDue_ = false;
-    qint64 round_ = 0;           // transactions this writer has committed or tried
-    bool commitUnknown_ = false; // the last commit's answer was lost
+    qint64 round_ = 0;            // transactions this writer has committed or tried
+    bool commitUnknown_ = false;  // the last commit's answer was lost
+    qsizetype unknownSysLog_ = 0; // its rows: the first ones held of each kind
+    qsizetype unknownAlerts_ = 0;
     bool connectFailed_ = false; // the server did not take the connection at the last attempt
     QSqlError error_;
     std::unique_ptr<AlertArchiveWriter> alertWriter_;
