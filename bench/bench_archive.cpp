@@ -1,7 +1,8 @@
 // The alert archive: its insert rate on SQLite and on PostgreSQL against a minimal loop of one
-// prepared single-row insert in one transaction over the same rows (both in each run), and the
-// console under a flood of alerts through its socket, window and archive, with the window's lag
-// measured with the archive off and on.
+// prepared single-row insert in one transaction over the same rows on each database's own
+// client library (both in each run), what it costs the window's thread per alert, and the
+// console under a stream of alerts through its socket, window and archive, with the window's
+// lag measured with the archive off and on.
 #include "PgCluster.h"
 #include "alerts/AlertWindow.h"
 #include "alerts/EventFilter.h"
@@ -338,6 +339,43 @@ BENCHMARK(BM_ArchiveInsert)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// What the archive costs the window's thread for each alert: the sink copies the decoded
+// record's values and queues them (the worker writes them meanwhile; the queue is let run empty
+// every 20000 alerts so that none is left out past the limit).
+void BM_ArchiveSinkReceive(benchmark::State& state) {
+    BenchDatabase base(false);
+    LogWorkerOptions options;
+    options.archive = true;
+    options.alertLimit = 40000;
+    auto logs = std::make_shared<LogDatabase>(options);
+    logs->OpenAtStart(base.dir.path());
+    const LogDatabaseWorker& worker = *logs->Current();
+    AlertArchiveSink sink(logs);
+    AlertDecoder decoder;
+    const QByteArray body =
+        "Actions:131073\r\nActionState:1\r\nSrcIP:1023410177\r\nSrcPort:1234\r\n"
+        "DestIP:3232235777\r\nDestPort:80\r\nSrcMac:00:0C:29:12:34:56\r\n"
+        "DestMac:00:E0:4C:65:43:21\r\nGroups:1048593\r\nRuleID:10001\r\nLastTimes:1\r\n"
+        "LogDate:1765500000\r\nMsel:0\r\nRawLen:96\r\nRawInfo:" +
+        QByteArray(128, 'Q') + "\r\nMsg:\xC9\xA8\xC3\xE8 event 1\r\n\r\n";
+    const AlertRecord& record = decoder.DecodeAlert(body);
+    const AlertOrigin origin{HostToNet(0x0A0A0001u), 1};
+    qint64 received = 0;
+    for (auto _ : state) {
+        sink.Receive(record, origin, 1, false);
+        if (++received % 20000 == 0) {
+            state.PauseTiming();
+            while (worker.GetCounts().alertsPending > 0)
+                QThread::msleep(1);
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["dropped"] = double(logs->AlertsDropped());
+    logs->Finish(QDeadlineTimer(30000));
+}
+BENCHMARK(BM_ArchiveSinkReceive)->Unit(benchmark::kMicrosecond);
 
 // Microseconds of the steady clock since the benchmark started; the sender stamps each alert
 // with it (in its action-state field) so the window can tell how long the alert took.
