@@ -32,6 +32,7 @@ AlertBoard::AlertBoard(std::shared_ptr<const EventFilterList> filters, QObject* 
 void AlertBoard::OnAlert(const AlertMessage& alert) {
     try {
         const AlertRecord& record = decoder_.DecodeAlert(alert.body);
+        PassToSink(record, AlertOrigin{alert.address, 1}, alert.objectType);
         AddAlert(record, AlertOrigin{alert.address, 1}, alert.body);
     } catch (const std::exception&) {
     }
@@ -40,10 +41,18 @@ void AlertBoard::OnAlert(const AlertMessage& alert) {
 void AlertBoard::OnIntranetAlert(const AlertMessage& alert) {
     try {
         const AlertRecord& record = decoder_.DecodeIntranetAlert(alert.body);
+        PassToSink(record, AlertOrigin{alert.address, 1}, alert.objectType);
         // Stored in the network detector's form, so that every stored body reads back alike.
         AddAlert(record, AlertOrigin{alert.address, 1}, NetworkAlertBody(record));
     } catch (const std::exception&) {
     }
+}
+
+void AlertBoard::PassToSink(const AlertRecord& record, const AlertOrigin& origin, int objectType) {
+    if (!sink_)
+        return;
+    const bool filtered = filters_ && filters_->Matches(record.RuleID, record.SrcIP, record.DestIP);
+    sink_->Receive(record, origin, objectType, filtered);
 }
 
 QString AlertBoard::StatusText() const {

@@ -1,6 +1,7 @@
 #pragma once
 #include "alerts/AlertModes.h"
 #include "alerts/AlertRecord.h"
+#include "alerts/AlertSink.h"
 #include "alerts/AlertTreeModel.h"
 #include "alerts/IpDisplay.h"
 #include "messaging/Reports.h"
@@ -45,6 +46,8 @@ public:
     explicit AlertBoard(std::shared_ptr<const EventFilterList> filters, QObject* parent = nullptr);
 
     Hooks& GetHooks() { return hooks_; }
+    // Every decoded alert is handed to the sink before the window looks at it (none: nobody).
+    void SetSink(std::shared_ptr<AlertSink> sink) { sink_ = std::move(sink); }
     AlertTreeModel& Model() { return model_; }
     const AlertTreeModel& Model() const { return model_; }
 
@@ -54,6 +57,8 @@ public:
     void OnIntranetAlert(const AlertMessage& alert);
     // Every decoded alert comes in here.
     void AddAlert(const AlertRecord& record, const AlertOrigin& origin, QByteArrayView body);
+    // The one place each decoded alert passes with its filtered flag: the sink's intake.
+    void PassToSink(const AlertRecord& record, const AlertOrigin& origin, int objectType);
 
     // Nothing until the first grouping is chosen.
     std::optional<AlertGrouping> Grouping() const { return grouping_; }
@@ -111,6 +116,7 @@ private:
 
     std::shared_ptr<const EventFilterList> filters_;
     Hooks hooks_;
+    std::shared_ptr<AlertSink> sink_;
     AlertTreeModel model_;
     AlertDecoder decoder_;
 

@@ -97,6 +97,7 @@ AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
             contextMenu_->popup(tree_->viewport()->mapToGlobal(at));
     });
 
+    board_.SetSink(seams_.sink);
     AlertBoard::Hooks& hooks = board_.GetHooks();
     hooks.captionChanged = [this](const QString& caption) { setWindowTitle(caption); };
     hooks.statusText = [this](const QString& text) { ShowStatus(kAlertCountPanel, text); };

@@ -29,6 +29,8 @@ struct AlertWindowSeams {
     std::shared_ptr<NameCache> names = {};
     std::shared_ptr<AddressBook> book = {};
     std::shared_ptr<HostNameLookup> lookup = {};
+    // Where every alert also goes (the archive). Empty: nowhere.
+    std::shared_ptr<AlertSink> sink = {};
 };
 
 // The console's alert window: the tree of live alerts in the grouping the side bar selects.

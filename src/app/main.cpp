@@ -8,17 +8,22 @@
 #include "alerts/CustomWinCommands.h"
 #include "alerts/EventFilter.h"
 #include "alerts/NameCache.h"
+#include "app/AlertArchiveSink.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
+#include "logging/ArchiveConf.h"
+#include "logging/LogDatabaseNotices.h"
 #include "logging/SessionLogCommands.h"
 #include "logging/SessionLogParts.h"
-#include "logging/StartupLogReader.h"
 #include "logging/StartupLogStore.h"
+#include "messaging/Addresses.h"
 #include "messaging/MessageCatalog.h"
+#include "platform/AppFile.h"
 #include "platform/AppPath.h"
 #include "platform/DebugLog.h"
 #include "platform/GuardedApplication.h"
 #include "platform/HostNameLookup.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -26,6 +31,7 @@
 #include "rules/update/RuleCommands.h"
 #include "rules/upgrade/RuleUpgradeCommands.h"
 #include "shell/AboutDialog.h"
+#include "shell/ClassConf.h"
 #include "shell/IconTheme.h"
 #include "shell/MainWindow.h"
 #include "shell/QtMessageBox.h"
@@ -37,6 +43,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -96,6 +103,33 @@ void Warn(const QString& text) {
                                    lk::MessageBox::Icon::Exclamation, lk::MessageBox::Ok);
 }
 
+// How the log database's worker runs: the archive's settings from \etc\archive.conf and the
+// console's own address (class.conf "bindip") for the archive's "console" column.
+lk::LogWorkerOptions LogOptions(const QString& appDir) {
+    QStringList problems;
+    const lk::ArchiveSettings archive =
+        lk::ArchiveConf::Read(lk::AppFile(appDir, lk::InstallPaths::kArchiveConf), &problems);
+    for (const QString& problem : problems)
+        lk::DebugLog::Write(problem);
+    lk::LogWorkerOptions options;
+    options.archive = archive.enabled;
+    options.alertLimit = archive.queueLimit;
+    options.retentionDays = archive.retentionDays;
+    const lk::ClassConf::Read_ own =
+        lk::ClassConf::Read(lk::AppFile(appDir, lk::InstallPaths::kClassConf));
+    options.consoleAddress = own.bindHost ? lk::DottedFromHost(*own.bindHost) : QString();
+    return options;
+}
+
+// The log database's queues get a bounded time at exit. A worker that a server holds beyond
+// it (answering nothing, mid-statement) cannot be stopped: the process ends without it.
+void FinishLogDatabase(lk::LogDatabase& logs) {
+    if (!logs.Finish(QDeadlineTimer(lk::LogDatabase::kExitDrain))) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -118,8 +152,10 @@ int main(int argc, char* argv[]) {
     if (!instance.TryBecomePrimary())
         return 0;
 
-    // 4. The system log store; without one the console runs on and records nothing.
-    auto systemLog = std::make_shared<lk::SysLogSwitch>();
+    // 4. The log database (system log and alert archive) on its own thread; start-up never
+    // waits for it. Without a usable db.conf the console runs on and records nothing.
+    const lk::LogWorkerOptions logOptions = LogOptions(appPath.Dir());
+    auto systemLog = std::make_shared<lk::LogDatabase>(logOptions);
     lk::OpenSystemLogAtStart(*systemLog, appPath.Dir());
 
     // 5. The operator accounts and the login: the dialog, or --login-user/--password-file
@@ -152,7 +188,6 @@ int main(int argc, char* argv[]) {
     // A plain kill still saves the console's state: the close steps run without questions.
     // A kill during start-up ends the process once the main window exists.
     lk::MainWindow* mainForm = nullptr;
-    lk::SysLogStartup startupReader; // the readers that fill the system log view
     bool terminated = false;
     lk::TerminationSignals termination;
     termination.Install();
@@ -186,26 +221,29 @@ int main(int argc, char* argv[]) {
         const lk::SettingsSource consoleSettings = [&mainForm]() -> lk::ConsoleSettings* {
             return mainForm ? &mainForm->Settings() : nullptr;
         };
-        seams.makeAlertPane = [eventFilters, nameCache, addressBook, consoleSettings,
+        // Every alert also goes to the archive when it is on.
+        std::shared_ptr<lk::AlertSink> archive;
+        if (logOptions.archive)
+            archive = std::make_shared<lk::AlertArchiveSink>(systemLog);
+        seams.makeAlertPane = [eventFilters, nameCache, addressBook, consoleSettings, archive,
                                dir = appPath.Dir()] {
             auto* pane = new lk::AlertWindow(lk::AlertWindowSeams{
                 eventFilters,
                 lk::DetailsOpener(
                     dir,
                     [addressBook](quint32 host) { return addressBook->AddressBookName(host); }),
-                nameCache, addressBook, std::make_shared<lk::SystemHostNameLookup>()});
+                nameCache, addressBook, std::make_shared<lk::SystemHostNameLookup>(), archive});
             lk::AttachCustomCondition(pane->Board(), consoleSettings);
             return pane;
         };
         // The system log database and the session log writer.
         seams.openLogStore = [systemLog](const QString& dir) { return systemLog->OpenStore(dir); };
-        seams.startupWorker = [&startupReader, &mainForm, systemLog] {
-            const std::shared_ptr<lk::SystemLogDatabase> writer = systemLog->Current();
-            if (!writer || !writer->Target() || !mainForm)
+        seams.startupWorker = [&mainForm, systemLog] {
+            if (!systemLog->Current() || !mainForm)
                 return;
             const QPointer<lk::MainWindow> form = mainForm;
-            startupReader.Start(
-                *writer->Target(), form,
+            systemLog->ReadStartup(
+                form,
                 [form](const lk::SysLogRow& row) {
                     if (form && form->Detectors())
                         form->Detectors()->AddSystemLogOnTop(lk::FormatConsoleDateTime(row.logdate),
@@ -241,8 +279,13 @@ int main(int argc, char* argv[]) {
         lk::MainWindow form(appPath.Dir(), std::move(seams));
         detectors->Attach(form);
         mainForm = &form;
+        // The operator hears of a database that is down or back, and of rows left out.
+        lk::LogDatabaseNotices notices(
+            systemLog, {[&form](const QString& text) { form.ShowStatusText(text); },
+                        [&form](const QString& text) { form.WriteSystemLog(1, text); }});
         if (terminated) {
             form.CloseWithoutQuestions();
+            FinishLogDatabase(*systemLog);
             return 0;
         }
         form.SetServicePort(options.toiPort);
@@ -257,8 +300,8 @@ int main(int argc, char* argv[]) {
         if (splash)
             splash->raise();
         QApplication::exec();
-        startupReader.WaitAll();
         mainForm = nullptr;
+        FinishLogDatabase(*systemLog);
     } catch (const std::exception& e) {
         const QString text = QStringLiteral("larkspur-console: ended by an error: ") +
                              QString::fromLocal8Bit(e.what());

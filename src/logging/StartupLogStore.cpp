@@ -5,7 +5,7 @@
 
 namespace lk {
 
-bool OpenSystemLogAtStart(SysLogSwitch& logs, const QString& appPath) {
+bool OpenSystemLogAtStart(LogDatabase& logs, const QString& appPath) {
     if (logs.OpenAtStart(appPath))
         return true;
     MessageBox::Current().Show(

@@ -1,9 +1,21 @@
 #include "logging/SysLogTable.h"
 
+#include "platform/OsUser.h"
+#include "public/GbkText.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 namespace lk {
+
+namespace {
+
+// The text as the database keeps it: at most this many GBK bytes, never half a character.
+QString Bounded(const QString& text, qsizetype maxBytes) {
+    return FromGbk(ToGbkBounded(text, maxBytes));
+}
+
+} // namespace
 
 bool SysLogTable::Ensure(QSqlDatabase& db, DbTarget::Kind kind) {
     QSqlQuery query(db);
@@ -25,6 +37,27 @@ QDateTime SysLogTable::DateFromValue(const QVariant& value) {
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
     return QDateTime::fromString(value.toString(), Qt::ISODate);
+}
+
+SysLogRecord SysLogTable::RecordOf(const SysLogEntry& entry, const QDateTime& when) {
+    SysLogRecord record;
+    record.logdate = when;
+    record.danger = entry.danger;
+    record.source = Bounded(entry.source.isEmpty() ? QStringLiteral("中央控制台") : entry.source,
+                            kMaxFieldBytes);
+    record.user = Bounded(entry.user.isEmpty() ? OsUserName().left(kMaxOsUserChars) : entry.user,
+                          kMaxFieldBytes);
+    record.message = Bounded(entry.message, kMaxFieldBytes);
+    return record;
+}
+
+void SysLogTable::Bind(QSqlQuery& query, const SysLogRecord& record, DbTarget::Kind kind) {
+    query.bindValue(0, DateValue(record.logdate, kind));
+    query.bindValue(1, record.danger);
+    query.bindValue(2, 0); // the event number column always receives 0
+    query.bindValue(3, record.source);
+    query.bindValue(4, record.user);
+    query.bindValue(5, record.message);
 }
 
 bool SysLogTable::ReadRange(QSqlDatabase& db, DbTarget::Kind kind, const QDateTime& from,

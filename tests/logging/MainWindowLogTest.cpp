@@ -1,7 +1,7 @@
 #include "QtTestSupport.h"
+#include "logging/LogDatabase.h"
 #include "logging/SessionLogCommands.h"
 #include "logging/SessionLogParts.h"
-#include "logging/SysLogSwitch.h"
 #include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 
@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(LARKSPUR_BIN_DIR "/liblogscribe.so"),
                                 app_.filePath(QStringLiteral("bin/liblogscribe.so"))));
         WriteDbConf(QStringLiteral("Driver=QSQLITE;Database=syslog.db;"));
-        logs_ = std::make_shared<SysLogSwitch>();
+        logs_ = std::make_shared<LogDatabase>();
         ASSERT_TRUE(logs_->OpenAtStart(app_.path()));
 
         ShellSeams seams;
@@ -57,6 +57,7 @@ protected:
     }
 
     QStringList Messages() {
+        EXPECT_TRUE(logs_->Finish(QDeadlineTimer(20000)));
         QStringList messages;
         {
             QSqlDatabase db =
@@ -78,7 +79,7 @@ protected:
     }
 
     QTemporaryDir app_;
-    std::shared_ptr<SysLogSwitch> logs_;
+    std::shared_ptr<LogDatabase> logs_;
     std::shared_ptr<RecordingCommands> commands_;
     std::shared_ptr<XmlSessionLog> sessionLog_;
     std::unique_ptr<MainWindow> form_;
@@ -103,20 +104,28 @@ TEST_F(MainWindowLogTest, SessionRecordsReachTheLogAndTheMenuEmptiesIt) {
     EXPECT_FALSE(sessionLog_->IsLoaded()) << "the writer library stayed loaded after the exit";
 }
 
-TEST_F(MainWindowLogTest, NewDatabaseSettingsReachTheAuditWriterAndADownDatabaseIsSurvived) {
+TEST_F(MainWindowLogTest, NewDatabaseSettingsReachTheAuditWriterAndOnlyUnusableOnesWarn) {
     ASSERT_TRUE(form_->HasLogStore());
     SysLogEntry audit;
     audit.message = QStringLiteral("登录成功");
     EXPECT_TRUE(logs_->WriteAudit(audit));
     form_->WriteSystemLog(2, QStringLiteral("before"));
 
-    // Settings naming a database that is down: the warning, and the console runs on.
+    // Settings naming a database that is down: no box holds the console, the worker keeps
+    // trying, and what is written waits for it.
     WriteDbConf(QStringLiteral("Driver=QPSQL;Host=127.0.0.1;Port=1;Database=x;User=x;"));
+    form_->OnCopyData(3, {});
+    EXPECT_TRUE(box_->Seen().empty());
+    EXPECT_TRUE(form_->HasLogStore());
+    EXPECT_TRUE(logs_->WriteAudit(audit));
+
+    // Settings naming no usable database: the warning, and the console runs on without one.
+    WriteDbConf(QStringLiteral("Driver=QODBC;Database=x;"));
     form_->OnCopyData(3, {});
     ASSERT_EQ(box_->Seen().size(), 1u);
     EXPECT_EQ(box_->Seen()[0].text, QStringLiteral("初使化系统数据库失败，停止记录系统日志"));
     EXPECT_FALSE(form_->HasLogStore());
-    form_->WriteSystemLog(2, QStringLiteral("while down"));
+    form_->WriteSystemLog(2, QStringLiteral("without a database"));
     EXPECT_FALSE(logs_->WriteAudit(audit));
 
     EXPECT_EQ(Messages(), (QStringList{QStringLiteral("审计系统:登录成功"),

@@ -64,15 +64,29 @@ PgCluster::PgCluster() {
               QStringLiteral("UTF8"), QStringLiteral("--no-sync")},
              120000))
         return;
-    const QString options =
+    options_ =
         QStringLiteral("-p %1 -k %2 -c listen_addresses= -c fsync=off").arg(port_).arg(socket_);
-    if (!Run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data_, QStringLiteral("-o"),
-              options, QStringLiteral("-l"), dir_->filePath(QStringLiteral("server.log")),
-              QStringLiteral("-w"), QStringLiteral("start")},
-             60000))
+    if (!Start())
         return;
-    started_ = true;
     ok_ = true;
+}
+
+bool PgCluster::Start() {
+    started_ =
+        Run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data_, QStringLiteral("-o"),
+             options_, QStringLiteral("-l"), dir_->filePath(QStringLiteral("server.log")),
+             QStringLiteral("-w"), QStringLiteral("start")},
+            60000);
+    return started_;
+}
+
+bool PgCluster::Stop() {
+    const bool stopped =
+        Run({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data_, QStringLiteral("-m"),
+             QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")},
+            60000);
+    started_ = !stopped;
+    return stopped;
 }
 
 PgCluster::~PgCluster() {

@@ -19,11 +19,15 @@ public:
     // "Driver=QPSQL;Host=<socket dir>;Port=N;Database=postgres;User=postgres;"
     QString ConnectionString() const;
     int Port() const { return port_; }
+    // Stops the server (fast shutdown: sessions are cut) and starts it again on the same port.
+    bool Stop();
+    bool Start();
     // The one cluster of this test process, started on first use.
     static PgCluster& Shared();
 
 private:
     bool Run(const QStringList& command, int timeoutMs);
+    QString options_;
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString bin_;

@@ -2,6 +2,7 @@
 
 #include "logging/DbConf.h"
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "tallyglass/ArchiveSql.h"
 
 #include <QSqlError>
@@ -38,7 +39,7 @@ bool ArchiveConnection::Open() {
     Close();
     problem_ = Problem::None;
     detail_.clear();
-    const QString confPath = lk::AppFile(appPath_, u"\\etc\\db.conf");
+    const QString confPath = lk::AppFile(appPath_, lk::InstallPaths::kDbConf);
     const QString connection = lk::DbConf::ConnectionString(confPath);
     if (connection.isEmpty())
         return Fail(Problem::NoEntry, confPath);
