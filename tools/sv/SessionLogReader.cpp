@@ -48,7 +48,7 @@ private:
             return;
         record_ = SessionRecord{};
         recordStart_ = Here();
-        tagEnd_ = Here() + Count();
+        elementEnd_ = Here() + Count();
         record_.offset = fileOffset_(recordStart_);
         record_.element = QString::fromUtf8(name);
         attributes_.clear();
@@ -62,7 +62,7 @@ private:
             read.complete = true;
         if (depth_ == 2) {
             // An empty-element tag ends where its start tag ends.
-            const qint64 end = Count() > 0 ? Here() + Count() : tagEnd_;
+            const qint64 end = Count() > 0 ? Here() + Count() : elementEnd_;
             Finish(end);
             read.recordsEnd = fileOffset_(end);
         }
@@ -91,7 +91,7 @@ private:
     int depth_ = 0;
     SessionRecord record_;
     qint64 recordStart_ = 0;
-    qint64 tagEnd_ = 0;
+    qint64 elementEnd_ = 0;
     QList<std::pair<QString, QString>> attributes_;
     QByteArray text_;
 
