@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (r.Msg.size() >= limit || r.RawInfo.size() >= limit || r.SrcMac.size() >= limit)
                 __builtin_trap();
             const AlertRow row = MakeDrawData(r, AlertOrigin{r.DestIP, 1});
-            if (row.src.size() > 15 || row.dst.size() > 15 || row.time.isEmpty())
+            if (DottedNet(row.SrcIP).size() > 15 || DottedNet(row.DestIP).size() > 15 ||
+                AlertTimeText(row.LogDate).isEmpty())
                 __builtin_trap();
             // The stored form of a record reads back to the same fields.
             AlertDecoder again;

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <functional>
+#include <sys/resource.h>
 
 namespace lk::test {
 
@@ -26,6 +27,14 @@ inline bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
         QThread::msleep(1);
     }
     return true;
+}
+
+// Processor time the whole process has used so far, user and system, in milliseconds.
+inline qint64 ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 } // namespace lk::test

@@ -22,12 +22,24 @@ cp "$ROOT/share/template/default.template" "$ROOT/share/template/alltemplate.xml
 for tool in toi-service detector-sim copydata-send acctmgr rulepull liblogscribe.so; do
   [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
 done
+# The companions the menus start (参数设置, the session button, ARP查询, Ping); they find the
+# installation as the parent of the bin folder they are started from.
+for tool in cfgdesk sv nbrlook netecho; do
+  [[ -x "$BIN/$tool" ]] && ln -sf "$BIN/$tool" "$DEMO/bin/$tool"
+done
+# The log analysis program that "日志分析" starts (it finds the installation from its bin folder).
+[[ -x "$BIN/Tallyglass" ]] && ln -sf "$BIN/Tallyglass" "$DEMO/bin/Tallyglass"
 
-# The online update tool takes newer libraries from build/demo/updates: one is waiting there
-# ("在线升级..." brings it in; the automatic rule upgrade then carries it to the detectors).
-mkdir -p "$DEMO/updates"
-printf 'source=updates\n' >"$DEMO/etc/rulepull.conf"
-python3 - "$DEMO/template/default.template" "$DEMO/updates/default.template" <<'PY'
+# The online update: a library one version newer, published in a feed signed with a key made
+# now and served over HTTPS on a loopback port with a certificate of a throwaway CA (whose key
+# is deleted once it has signed). "在线升级..." fetches, verifies and installs it; the automatic
+# rule upgrade then carries it to the detectors.
+FEED_PORT=$((CONSOLE_PORT + 2))
+FEED="$DEMO/feed"
+mkdir -p "$FEED/site" "$FEED/staging"
+(umask 077 && mkdir -p "$FEED/keys" "$FEED/tls")
+quietly() { "$@" >>"$FEED/setup.log" 2>&1 || { cat "$FEED/setup.log" >&2; exit 1; }; }
+python3 - "$DEMO/template/default.template" "$FEED/staging/default.template" <<'PY'
 import sys
 text = open(sys.argv[1], encoding="utf-16", newline="").read()
 head, sep, rest = text.partition('<rulever value="')
@@ -38,6 +50,22 @@ newer = head + sep + ".".join(parts) + quote + tail
 with open(sys.argv[2], "w", encoding="utf-16", newline="") as out:
     out.write(newer)
 PY
+quietly "$BIN/rulefeed" keygen --out "$FEED/keys"
+cp "$FEED/keys/rulefeed.pub" "$DEMO/etc/rulefeed.pub"
+quietly "$BIN/rulefeed" publish --key "$FEED/keys/rulefeed.key" \
+  --template "$FEED/staging/default.template" --out "$FEED/site"
+quietly openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes \
+  -keyout "$FEED/tls/ca.key" -out "$DEMO/etc/rulefeed-ca.pem" -days 7 -subj "/CN=Demo feed CA"
+quietly openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes \
+  -keyout "$FEED/tls/server.key" -out "$FEED/tls/server.csr" -subj "/CN=127.0.0.1"
+printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+  >"$FEED/tls/server.ext"
+quietly openssl x509 -req -in "$FEED/tls/server.csr" -CA "$DEMO/etc/rulefeed-ca.pem" \
+  -CAkey "$FEED/tls/ca.key" -CAcreateserial -out "$FEED/tls/server.pem" -days 7 \
+  -extfile "$FEED/tls/server.ext"
+rm -f "$FEED/tls/ca.key" "$FEED/tls/server.csr" "$DEMO/etc/rulefeed-ca.srl"
+printf 'url=https://127.0.0.1:%s/\ncafile=etc/rulefeed-ca.pem\n' "$FEED_PORT" \
+  >"$DEMO/etc/rulepull.conf"
 
 # The operator accounts: an administrator with a fresh random password, kept owner-only.
 "$BIN/acctmgr" --app-path "$DEMO" init
@@ -64,6 +92,10 @@ if [[ -z "${DISPLAY:-}" ]]; then
   sleep 1
 fi
 
+"$BIN/rulefeed" serve --dir "$FEED/site" --cert "$FEED/tls/server.pem" \
+  --key "$FEED/tls/server.key" --port "$FEED_PORT" >"$DEMO/rulefeed.log" 2>&1 &
+PIDS+=($!)
+
 "$BIN/toi-service" --console-port "$CONSOLE_PORT" --detector-port "$DETECTOR_PORT" \
   >"$DEMO/toi-service.log" 2>&1 &
 PIDS+=($!)
@@ -89,10 +121,35 @@ QT_QPA_PLATFORM=xcb "$BIN/larkspur-console" --app-path "$DEMO" --toi-port "$CONS
 CONSOLE=$!
 PIDS+=($CONSOLE)
 
+# A tour of the console's windows for the pictures: the main window, chart pages, the scheduled
+# update dialog, the custom condition wizard and the help window, each saved under its name.
+# It drives the console with xdotool at the positions of the 1600x1000 screen.
+tour() {
+  local shots="$DEMO/screenshots"
+  shot() { "$BIN/screen-grab" "$shots" --save-as "$1" >/dev/null 2>&1 || true; }
+  click() { xdotool mousemove "$1" "$2" click 1; sleep 2; }
+  keys() { xdotool key --delay 150 "$@"; sleep 3; }
+  sleep 30
+  shot main
+  click 47 236 && shot chart-cpu              # 探测器 > CPU信息
+  click 47 298 && shot chart-memory           # 探测器 > 内存信息
+  click 47 174 && shot system-log             # 探测器 > 系统日志信息
+  click 50 941 && click 47 215 && shot chart-packets   # 网络流量 > 每秒报文数
+  click 47 281 && shot chart-bytes            # 网络流量 > 每秒字节数
+  click 50 72 && click 47 112                 # back to 探测器 > 探测器信息
+  keys alt+r Down Down Return && shot scheduled-update && keys Escape
+  keys alt+f Down Return && shot custom-wizard && keys Escape
+  keys F1 && shot help
+}
+
 if ((HEADLESS)); then
+  if command -v xdotool >/dev/null; then
+    tour >"$DEMO/tour.log" 2>&1 &
+    PIDS+=($!)
+  fi
   "$BIN/screen-grab" "$DEMO/screenshots" --every 10 >"$DEMO/screen-grab.log" 2>&1 &
   PIDS+=($!)
   echo "running headless under Xvfb: screenshots every 10 s in $DEMO/screenshots (latest.png)"
 fi
-echo "console, service (port $CONSOLE_PORT) and 8 detectors running; Ctrl+C stops them"
+echo "console, service (port $CONSOLE_PORT), 8 detectors and the rule feed (https://127.0.0.1:$FEED_PORT/) running; Ctrl+C stops them"
 wait "$CONSOLE" || true

@@ -2,11 +2,11 @@
 
 #include "accounts/core/OperatorCertificate.h"
 #include "messaging/MessageCatalog.h"
+#include "platform/EventLoopWait.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -17,7 +17,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace lk {
@@ -115,11 +114,7 @@ LoginDialog::LoginDialog(LoginFlow& flow, QString appPath, Terminate terminate,
     connect(certificateBox_, &QCheckBox::toggled, this, &LoginDialog::ToggleCertificateLogin);
 
     picker_ = [this](QWidget*) { return PickWithDialogs(); };
-    pause_ = [](int seconds) {
-        const QDeadlineTimer until(qint64(seconds) * 1000);
-        while (!until.hasExpired())
-            QThread::msleep(50);
-    };
+    pause_ = [](int seconds) { EventLoopWait::Pause(seconds * 1000); };
 }
 
 void LoginDialog::ToggleCertificateLogin() {
@@ -190,12 +185,15 @@ void LoginDialog::Apply(const LoginEffects& e) {
         return;
     }
     if (e.pauseSeconds > 0) {
+        // Frozen: the pause lets events through, but the dialog takes no input meanwhile.
         const QList<QWidget*> controls = findChildren<QWidget*>();
         for (QWidget* w : controls)
             w->setEnabled(false);
+        setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         pause_(e.pauseSeconds);
         QApplication::restoreOverrideCursor();
+        setEnabled(true);
         for (QWidget* w : controls)
             w->setEnabled(true);
         secretEdit_->setEnabled(!certificateBox_->isChecked());

@@ -21,7 +21,7 @@ public:
     // Asks for the certificate, its key and, for a protected key, the pass phrase; nothing
     // when the operator cancels. Default: file dialogs.
     using CertificatePicker = std::function<std::optional<CertificateChoice>(QWidget* parent)>;
-    // Freezes the dialog for the fail mode "continue". Default: blocks the thread.
+    // Freezes the dialog for the fail mode "continue". Default: a pause in the event loop.
     using Pause = std::function<void(int seconds)>;
 
     LoginDialog(LoginFlow& flow, QString appPath, Terminate terminate,

@@ -2,12 +2,16 @@
 
 #include "accounts/LoginDialog.h"
 #include "accounts/core/AuditValues.h"
+#include "accounts/core/OperatorRights.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
+#include "platform/OsUser.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstdlib>
 
 namespace lk {
@@ -15,6 +19,28 @@ namespace lk {
 namespace {
 
 const QString kInfoCaption = QString::fromUtf8(MessageCatalog::kInfoCaption);
+
+// True when the installation plainly has no accounts file yet: its etc folder is absent, or
+// can be read and lacks the file. A folder this account may not read says nothing.
+bool AccountsFileMissing(const QString& appPath) {
+    if (appPath.isEmpty() || !QFileInfo(appPath).isDir())
+        return false;
+    const QFileInfo etc(AppFile(appPath, InstallPaths::kEtc));
+    if (!etc.exists())
+        return true;
+    return etc.isDir() && etc.isReadable() && etc.isExecutable() &&
+           !QFileInfo::exists(AppFile(appPath, InstallPaths::kAccounts));
+}
+
+// A path as a shell command line needs it: quoted unless it is plain.
+QString ShellWord(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
 
 } // namespace
 
@@ -24,23 +50,45 @@ OperatorAccounts::OperatorAccounts(QString appPath, Terminate terminate)
         terminate_ = [](int code) { std::exit(code); };
 }
 
+QString OperatorAccounts::FirstRunText(const QString& appPath, const QString& osUser,
+                                       bool needsInit) {
+    const QString tool = ShellWord(appPath + QStringLiteral("/bin/acctmgr")) +
+                         QStringLiteral(" --app-path ") + ShellWord(appPath);
+    QString text = QStringLiteral("还没有操作员帐号，无法登录控制台。");
+    text += osUser.isEmpty() ? QStringLiteral("请管理员在终端中运行：")
+                             : QStringLiteral("请管理员以帐户 %1 在终端中运行：").arg(osUser);
+    text += QStringLiteral("\n\n");
+    if (needsInit)
+        text += tool + QStringLiteral(" init\n");
+    text += tool + QStringLiteral(" add 用户名 --group ") + QString::fromUtf8(kAdministratorGroup) +
+            QStringLiteral("\n\n");
+    text += QStringLiteral("acctmgr 从标准输入读入新帐号的口令。然后重新启动控制台。");
+    return text;
+}
+
 bool OperatorAccounts::Load() {
+    const bool fileMissing = AccountsFileMissing(appPath_);
     const std::optional<AuditKeys> keys = AuditKeys::Load(appPath_);
-    bool ok = keys.has_value();
+    bool ok = keys.has_value() && !fileMissing;
     if (ok) {
         keys_ = *keys;
         try {
-            accounts_.LoadFile(AppFile(appPath_, u"\\etc\\audit.xml"));
+            accounts_.LoadFile(AppFile(appPath_, InstallPaths::kAccounts));
         } catch (const XmlError&) {
             ok = false;
         }
     }
-    if (!ok) {
+    if (ok && accounts_.HasAccounts())
+        return true;
+    if (ok || fileMissing) {
+        MessageBox::Current().Show(kInfoCaption, FirstRunText(appPath_, OsUserName(), fileMissing),
+                                   MessageBox::Icon::Information, MessageBox::Ok);
+    } else {
         MessageBox::Current().Show(kInfoCaption, QStringLiteral("加载审计信息出错"),
                                    MessageBox::Icon::Warning, MessageBox::Ok);
-        terminate_(-1);
     }
-    return ok;
+    terminate_(-1);
+    return false;
 }
 
 std::optional<AuditOptions> OperatorAccounts::ReadOptions(QString& error) {
@@ -97,8 +145,9 @@ std::optional<QString> OperatorAccounts::ReadPasswordFile(const QString& path, Q
     return QString::fromUtf8(line);
 }
 
-std::optional<QString> OperatorAccounts::LoginWithPasswordFile(const QString& right, const QString& user,
-                                                         const QString& passwordFile) {
+std::optional<QString> OperatorAccounts::LoginWithPasswordFile(const QString& right,
+                                                               const QString& user,
+                                                               const QString& passwordFile) {
     QString error;
     const std::optional<QString> password = ReadPasswordFile(passwordFile, error);
     if (!password)

@@ -26,7 +26,8 @@ public:
     explicit OperatorAccounts(QString appPath, Terminate terminate = {});
 
     // Reads the keys and the accounts file. Failure: "加载审计信息出错" (caption "信息"), then
-    // the process ends with -1.
+    // the process ends with -1. An installation without any account yet (no accounts file, or
+    // one that holds no account) instead tells how to create the first operator, then ends.
     bool Load();
     // Logs an operator in when nobody is: the dialog with the required right. Without success
     // the process ends with -1. True when an operator is logged in afterwards.
@@ -49,6 +50,10 @@ public:
     AuditAccounts& Accounts() { return accounts_; }
     const AuditKeys& Keys() const { return keys_; }
     const QString& AppPath() const { return appPath_; }
+
+    // What a new installation's operator is told: the account-tool commands that create the
+    // accounts file (when `needsInit`) and the first administrator, run as `osUser`.
+    static QString FirstRunText(const QString& appPath, const QString& osUser, bool needsInit);
 
     // Reads a password file: its first line, without the line end. Nothing when the file
     // cannot be read or others may read it.

@@ -5,7 +5,6 @@
 #include "public/ConsoleDateTime.h"
 
 #include <QSet>
-#include <QStringView>
 
 namespace lk {
 
@@ -13,39 +12,19 @@ namespace {
 
 constexpr qint64 kDayMs = 86400000;
 constexpr qint64 kHourMs = 3600000;
+constexpr quint32 kBroadcast = 0xFFFFFFFF;
 
-int ImageOf(quint32 groups) {
-    switch (AlertGroups::Severity(groups)) {
-    case 3:
-        return 51;
-    case 2:
-        return 50;
-    default:
-        return 52;
-    }
-}
-
-// The four dotted parts of an address text; nothing when the text is no address.
-std::optional<std::array<QString, 4>> DottedParts(const QString& text) {
-    const std::optional<quint32> host = HostFromDotted(text);
-    if (!host)
-        return std::nullopt;
-    std::array<QString, 4> parts;
-    for (int i = 0; i < 4; ++i)
-        parts[size_t(i)] = QString::number((*host >> (24 - 8 * i)) & 0xFF);
-    return parts;
+bool IsSubnetView(std::optional<AlertGrouping> g) {
+    return g == AlertGrouping::Source || g == AlertGrouping::Destination;
 }
 
 } // namespace
 
 AlertBoard::AlertBoard(std::shared_ptr<const EventFilterList> filters, QObject* parent)
     : QObject(parent), filters_(std::move(filters)), model_(this) {
-    model_.onRowDeleted = [this](const AlertNode& node) {
-        if (rebuilding_)
-            return;
-        const int column = model_.ColumnOf(QStringLiteral("id"));
-        if (column >= 0 && column < node.texts.size())
-            rawBodyTable_.remove(node.texts[column].toUInt()); // no number: 0
+    model_.onRowDeleted = [this](const AlertRow& row) {
+        if (!rebuilding_)
+            rawBodyTable_.remove(row.SequenceNumber);
     };
     SetReferenceNow(QDateTime::currentDateTime());
 }
@@ -86,23 +65,56 @@ void AlertBoard::AddAlert(const AlertRecord& record, const AlertOrigin& origin,
     alertCount_ = qint32(quint32(alertCount_) + 1);
     if (hooks_.statusText)
         hooks_.statusText(StatusText());
-    if (locked_ || mode_ == AlertMode::None)
+    // Whether an event filter hides this alert, known once for every alert that arrives.
+    const bool filtered = filters_ && filters_->Matches(record.RuleID, record.SrcIP, record.DestIP);
+    if (!grouping_ || !(record.Actions & AlertAction::ShowOnConsole))
         return;
-    if (!(record.Actions & AlertAction::ShowOnConsole))
-        return;
-    if ((record.Actions & AlertAction::Beep) && hooks_.beep)
+    if (!locked_ && (record.Actions & AlertAction::Beep) && hooks_.beep)
         hooks_.beep();
     if (!WithinDisplayWindow(record.LogDate))
         return;
     AlertRow row = MakeDrawData(record, origin);
     StoredAlert stored = MakeMemLogData(record, origin, body);
-    AlertNode* group = FindGroup(row);
-    InsertRow(std::move(row), std::move(stored), group, true);
+    if (locked_) {
+        if (!filtered)
+            Hold(std::move(row), std::move(stored));
+        return;
+    }
+    Show(std::move(row), std::move(stored), filtered);
 }
 
 bool AlertBoard::WithinDisplayWindow(quint32 logDate) const {
     const qint64 offMs = referenceMs_ - qint64(logDate) * 1000;
     return (offMs < 0 ? -offMs : offMs) % kDayMs < kHourMs;
+}
+
+bool AlertBoard::IsFiltered(const AlertRow& row) const {
+    return filters_ && filters_->RowIsFiltered(row);
+}
+
+void AlertBoard::Show(AlertRow row, StoredAlert stored, bool filtered) {
+    // The group is found (and cut) before the filters are asked, as for every row.
+    AlertNode* group = FindGroup(row);
+    InsertRow(std::move(row), std::move(stored), group, true, filtered);
+}
+
+void AlertBoard::Hold(AlertRow row, StoredAlert stored) {
+    held_.push_back(HeldAlert{std::move(row), std::move(stored)});
+    TrimHeld();
+}
+
+void AlertBoard::TrimHeld() {
+    while (int(held_.size()) > maxRows_)
+        held_.pop_front();
+}
+
+void AlertBoard::ReleaseHeld() {
+    std::deque<HeldAlert> held;
+    held.swap(held_);
+    for (HeldAlert& h : held) {
+        const bool filtered = IsFiltered(h.row);
+        Show(std::move(h.row), std::move(h.stored), filtered);
+    }
 }
 
 void AlertBoard::SetReferenceNow(const QDateTime& now) {
@@ -112,6 +124,7 @@ void AlertBoard::SetReferenceNow(const QDateTime& now) {
 void AlertBoard::SetLimits(int maxGroups, int maxRows) {
     maxGroups_ = std::max(maxGroups, kMinLimit);
     maxRows_ = std::max(maxRows, kMinLimit);
+    TrimHeld();
 }
 
 void AlertBoard::Cut(AlertNode* group) {
@@ -122,32 +135,36 @@ void AlertBoard::Cut(AlertNode* group) {
 }
 
 AlertNode* AlertBoard::FindGroup(const AlertRow& row) {
-    switch (mode_) {
-    case AlertMode::Time:
-    case AlertMode::Intranet:
-    case AlertMode::IntranetSource:
-    case AlertMode::Custom: // bounded like the other top-level views
+    switch (*grouping_) {
+    case AlertGrouping::Time:
+    case AlertGrouping::Intranet:
+    case AlertGrouping::IntranetSource:
+    case AlertGrouping::Custom: // bounded like the other top-level views
         Cut(model_.Root());
         return nullptr;
-    case AlertMode::Source:
-    case AlertMode::Destination:
+    case AlertGrouping::Source:
+    case AlertGrouping::Destination:
         return nullptr;
-    case AlertMode::EventName:
-        return GroupByText(row.msg);
-    case AlertMode::Detector:
-        return GroupByText(row.detector);
-    default: {
-        const FixedGroupChoice choice = ChooseFixedGroup(mode_, row.Groups);
-        if (choice.group >= fixedGroups_.size())
-            return nullptr;
-        for (int g : choice.alsoCut)
-            Cut(fixedGroups_[g]);
-        AlertNode* group = fixedGroups_[choice.group];
-        if (choice.cut)
-            Cut(group);
-        return group;
+    case AlertGrouping::EventName:
+        return GroupByText(row.Msg);
+    case AlertGrouping::Detector:
+        return GroupByText(DottedNet(row.LogHost));
+    case AlertGrouping::Severity:
+    case AlertGrouping::Service:
+    case AlertGrouping::Technique:
+    case AlertGrouping::AttackClass:
+    case AlertGrouping::Popularity:
+        break;
     }
-    }
+    const FixedGroupChoice choice = ChooseFixedGroup(*grouping_, row.Groups);
+    if (choice.group >= fixedGroups_.size())
+        return nullptr;
+    for (int g : choice.alsoCut)
+        Cut(fixedGroups_[g]);
+    AlertNode* group = fixedGroups_[choice.group];
+    if (choice.cut)
+        Cut(group);
+    return group;
 }
 
 AlertNode* AlertBoard::GroupByText(const QString& key) {
@@ -158,84 +175,53 @@ AlertNode* AlertBoard::GroupByText(const QString& key) {
     for (int i = 0; i < root->ChildCount(); ++i) {
         AlertNode* node = root->Child(i);
         Cut(node);
-        if (node->texts.value(0).compare(key, Qt::CaseInsensitive) == 0)
+        if (node->text.compare(key, Qt::CaseInsensitive) == 0)
             return node;
     }
     return model_.AddGroup(nullptr, key);
 }
 
-QList<QString> AlertBoard::FillRow(const AlertRow& row) const {
-    const QStringList& titles = model_.Titles();
-    QList<QString> texts;
-    texts.reserve(titles.size());
-    texts.append(QString());
-    auto shown = [this](const QString& dotted, AddressSide side) {
-        return hooks_.addressText ? hooks_.addressText(dotted, side) : dotted;
-    };
-    for (qsizetype i = 1; i < titles.size(); ++i) {
-        const QString& t = titles[i];
-        if (t == u"时间")
-            texts.append(row.time);
-        else if (t == u"事件")
-            texts.append(row.msg);
-        else if (t == u"源")
-            texts.append(shown(row.src, AddressSide::Source));
-        else if (t == u"目的")
-            texts.append(shown(row.dst, AddressSide::Destination));
-        else if (t == u"探测器")
-            texts.append(row.detector);
-        else if (t == u"id")
-            texts.append(QString::number(row.SequenceNumber));
-        else if (t == u"type")
-            texts.append(QString::number(row.type));
-        else if (t == u"group")
-            texts.append(QString::number(row.Groups));
-        else if (t == u"ruleid")
-            texts.append(QString::number(row.RuleID));
-        else
-            texts.append(QString());
-    }
-    return texts;
+ShownNames AlertBoard::NamesOf(const AlertRow& row) const {
+    if (!hooks_.addressName)
+        return {};
+    return ShownNames{hooks_.addressName(row.SrcIP, AddressSide::Source),
+                      hooks_.addressName(row.DestIP, AddressSide::Destination)};
 }
 
-void AlertBoard::InsertRow(AlertRow row, StoredAlert stored, AlertNode* group,
-                           bool assign) {
-    if (filters_ && filters_->RowIsFiltered(row))
+void AlertBoard::InsertRow(AlertRow row, StoredAlert stored, AlertNode* group, bool assign,
+                           bool filtered) {
+    if (filtered)
         return;
-    if (mode_ == AlertMode::Custom && !(hooks_.customCondition && hooks_.customCondition(row)))
+    if (grouping_ == AlertGrouping::Custom &&
+        !(hooks_.customCondition && hooks_.customCondition(row)))
         return;
-    if (mode_ == AlertMode::IntranetSource) {
-        const std::optional<quint32> host = HostFromDotted(row.src);
-        if (!host || !(hooks_.inAddressBook && hooks_.inAddressBook(*host)))
-            return;
-    }
-    if (mode_ == AlertMode::Intranet && !(row.Groups & AlertGroups::Intranet))
+    if (grouping_ == AlertGrouping::IntranetSource &&
+        !(hooks_.inAddressBook && hooks_.inAddressBook(NetToHost(row.SrcIP))))
+        return;
+    if (grouping_ == AlertGrouping::Intranet && !(row.Groups & AlertGroups::Intranet))
         return;
     if (assign) {
         row.SequenceNumber = ++sequence_;
         stored.SequenceNumber = row.SequenceNumber;
-        rawBodyTable_.insert(row.SequenceNumber, stored);
+        rawBodyTable_.insert(row.SequenceNumber, std::move(stored));
     }
-    currentRow_ = row;
-    currentStored_ = std::move(stored);
-    if (mode_ == AlertMode::Source || mode_ == AlertMode::Destination) {
+    if (IsSubnetView(grouping_)) {
         InsertIntoSubnetTree(row);
         return;
     }
-    model_.AddRow(group, FillRow(row), ImageOf(row.Groups));
+    model_.AddRow(group, row, NamesOf(row));
 }
 
 AlertNode* AlertBoard::ChildWithText(AlertNode* parent, const QString& text) {
     for (const auto& child : parent->children)
-        if (child->texts.value(0) == text)
+        if (child->group && child->text == text)
             return child.get();
     return nullptr;
 }
 
 void AlertBoard::InsertIntoSubnetTree(const AlertRow& row) {
-    const QString& address = mode_ == AlertMode::Source ? row.src : row.dst;
-    const auto parts = DottedParts(address);
-    if (!parts || address == u"255.255.255.255") {
+    const quint32 host = NetToHost(grouping_ == AlertGrouping::Source ? row.SrcIP : row.DestIP);
+    if (host == kBroadcast) {
         // Not shown: its stored body goes with it.
         rawBodyTable_.remove(row.SequenceNumber);
         return;
@@ -243,7 +229,8 @@ void AlertBoard::InsertIntoSubnetTree(const AlertRow& row) {
     // Each level of the subnet tree holds at most MaxGroups nodes: a new node first makes room
     // by deleting the bottom one of its level (the oldest), so that the tree stays bounded
     // whatever addresses arrive.
-    auto branch = [this](AlertNode* parent, const QString& text) {
+    auto branch = [this](AlertNode* parent, quint32 octet) {
+        const QString text = QString::number(octet);
         AlertNode* level = parent ? parent : model_.Root();
         if (AlertNode* found = ChildWithText(level, text))
             return found;
@@ -251,10 +238,10 @@ void AlertBoard::InsertIntoSubnetTree(const AlertRow& row) {
             model_.Delete(level->Bottom());
         return model_.AddGroup(parent, text);
     };
-    AlertNode* a = branch(nullptr, (*parts)[0]);
-    AlertNode* b = branch(a, (*parts)[1]);
-    AlertNode* c = branch(b, (*parts)[2]);
-    model_.AddRow(c, FillRow(row), ImageOf(row.Groups));
+    AlertNode* a = branch(nullptr, host >> 24);
+    AlertNode* b = branch(a, (host >> 16) & 0xFF);
+    AlertNode* c = branch(b, (host >> 8) & 0xFF);
+    model_.AddRow(c, row, NamesOf(row));
     if (c->ChildCount() > maxRows_)
         model_.Delete(c->Bottom());
 }
@@ -269,51 +256,31 @@ void AlertBoard::SetLock(bool on) {
     if (on == locked_)
         return;
     locked_ = on;
-    if (on)
+    if (on) {
         SetCaption(caption_ + LockSuffix());
-    else
-        SetCaption(caption_.left(caption_.size() - LockSuffix().size()));
+        return;
+    }
+    SetCaption(caption_.left(caption_.size() - LockSuffix().size()));
+    ReleaseHeld();
 }
 
-void AlertBoard::SetMode(int mode) {
-    if (mode == mode_ || mode < 0 || mode >= AlertMode::Count)
+void AlertBoard::SetGrouping(AlertGrouping grouping) {
+    if (grouping == grouping_)
         return;
-    mode_ = mode;
-    SetCaption(CaptionOfMode(mode) + (locked_ ? LockSuffix() : QString()));
-    if (mode != AlertMode::Custom)
+    grouping_ = grouping;
+    SetCaption(CaptionOf(grouping) + (locked_ ? LockSuffix() : QString()));
+    if (grouping != AlertGrouping::Custom)
         RefillKeptRows();
     RebuildTree();
 }
 
 void AlertBoard::RefillKeptRows() {
     keptRows_.clear();
-    const int time = model_.ColumnOf(QStringLiteral("时间"));
-    const int event = model_.ColumnOf(QStringLiteral("事件"));
-    const int detector = model_.ColumnOf(QStringLiteral("探测器"));
-    const int id = model_.ColumnOf(QStringLiteral("id"));
-    const int type = model_.ColumnOf(QStringLiteral("type"));
-    const int group = model_.ColumnOf(QStringLiteral("group"));
-    const int ruleid = model_.ColumnOf(QStringLiteral("ruleid"));
     std::function<void(const AlertNode&)> walk = [&](const AlertNode& node) {
         for (const auto& child : node.children) {
-            const AlertNode& n = *child;
-            if (n.texts.size() > 2) {
-                AlertRow row;
-                row.time = n.texts.value(time);
-                row.msg = n.texts.value(event);
-                row.detector = n.texts.value(detector).left(63);
-                row.SequenceNumber = n.texts.value(id).toUInt();
-                row.type = n.texts.value(type).toUInt();
-                row.Groups = n.texts.value(group).toUInt();
-                row.RuleID = n.texts.value(ruleid).toUInt();
-                const auto stored = rawBodyTable_.constFind(row.SequenceNumber);
-                const quint32 src = stored != rawBodyTable_.constEnd() ? stored->SrcIP : 0;
-                const quint32 dst = stored != rawBodyTable_.constEnd() ? stored->DestIP : 0;
-                row.src = DottedNet(src);
-                row.dst = DottedNet(dst);
-                keptRows_.prepend(row);
-            }
-            walk(n);
+            if (child->IsRow())
+                keptRows_.prepend(child->row);
+            walk(*child);
         }
     };
     walk(*model_.Root());
@@ -321,25 +288,20 @@ void AlertBoard::RefillKeptRows() {
 
 void AlertBoard::RebuildTree() {
     rebuilding_ = true;
-    const AlertModeShape& shape = ShapeOfMode(mode_);
-    QStringList titles = shape.columns;
+    const AlertGroupingShape& shape = ShapeOf(*grouping_);
     QList<int> hidden;
     if (shape.hiddenColumn >= 0)
         hidden.append(shape.hiddenColumn);
-    for (const QString& t : HiddenColumnTitles()) {
-        hidden.append(int(titles.size()));
-        titles.append(t);
-    }
     model_.BeginBatch();
     fixedGroups_.clear();
     model_.DeleteAll();
-    model_.SetColumns(titles, hidden);
-    model_.SetSortable(mode_ == AlertMode::Source || mode_ == AlertMode::Destination);
+    model_.SetColumns(shape.columns, hidden);
+    model_.SetSortable(IsSubnetView(grouping_));
     for (auto it = shape.groups.crbegin(); it != shape.groups.crend(); ++it)
         fixedGroups_.prepend(model_.AddGroup(nullptr, *it));
     for (const AlertRow& row : std::as_const(keptRows_)) {
         AlertNode* group = FindGroup(row);
-        InsertRow(row, StoredAlert(), group, false);
+        InsertRow(row, StoredAlert(), group, false, IsFiltered(row));
     }
     model_.EndBatch();
     rebuilding_ = false;
@@ -350,11 +312,10 @@ void AlertBoard::DropUnusedStored() {
     // Rows that did not come back have lost their place; their bodies go with them, except
     // for those the custom view may still bring back from the kept rows.
     QSet<quint32> used;
-    const int id = model_.ColumnOf(QStringLiteral("id"));
     std::function<void(const AlertNode&)> walk = [&](const AlertNode& node) {
         for (const auto& child : node.children) {
             if (child->IsRow())
-                used.insert(child->texts.value(id).toUInt());
+                used.insert(child->row.SequenceNumber);
             walk(*child);
         }
     };
@@ -374,9 +335,11 @@ void AlertBoard::Reset() {
     model_.DeleteAll();
     rawBodyTable_.clear();
     keptRows_.clear();
-    const int mode = mode_;
-    mode_ = AlertMode::None;
-    SetMode(mode);
+    held_.clear();
+    const std::optional<AlertGrouping> grouping = grouping_;
+    grouping_.reset();
+    if (grouping)
+        SetGrouping(*grouping);
 }
 
 const StoredAlert& AlertBoard::FindStored(quint32 sequence) {
@@ -384,16 +347,6 @@ const StoredAlert& AlertBoard::FindStored(quint32 sequence) {
     if (it == rawBodyTable_.end())
         it = rawBodyTable_.insert(sequence, StoredAlert());
     return *it;
-}
-
-QString AlertBoard::RowField(const AlertNode* node, const QString& title) const {
-    if (!node || node->group)
-        return QString();
-    const int column = model_.ColumnOf(title);
-    if (column < 0)
-        return QString();
-    const QString text = node->texts.value(column);
-    return text.isEmpty() ? QStringLiteral("0") : text;
 }
 
 } // namespace lk

@@ -11,8 +11,10 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lk {
 
@@ -29,13 +31,14 @@ public:
         std::function<void(const QString&)> statusText;     // the alert counters
         std::function<void(const QString&)> captionChanged; // the window caption
         std::function<void()> beep;                         // alerts with the beep bit
-        // Mode 10: whether a row meets the operator's custom condition (none: no row does).
+        // The custom view: whether a row meets the operator's condition (none: no row does).
         std::function<bool(const AlertRow&)> customCondition;
-        // Mode 12: whether a source address (host byte order) lies in the address book (none:
-        // the book is empty).
+        // The intranet source view: whether a source address (host byte order) lies in the
+        // address book (none: the book is empty).
         std::function<bool(quint32 host)> inAddressBook;
-        // How an address is shown in the source and destination columns (none: dotted).
-        std::function<QString(const QString& dotted, AddressSide side)> addressText;
+        // The name shown for an address (network byte order) in the source or destination
+        // column; nothing, or no hook, for the dotted address.
+        std::function<std::optional<QString>(quint32 net, AddressSide side)> addressName;
     };
 
     static constexpr int kMinLimit = 5;
@@ -52,15 +55,20 @@ public:
     // fails while the alert is shown, loses that one alert.
     void OnAlert(const AlertMessage& alert);
     void OnIntranetAlert(const AlertMessage& alert);
+    // Every decoded alert comes in here.
     void AddAlert(const AlertRecord& record, const AlertOrigin& origin, QByteArrayView body);
     // The one place each decoded alert passes with its filtered flag: the sink's intake.
     void PassToSink(const AlertRecord& record, const AlertOrigin& origin, int objectType);
 
-    int Mode() const { return mode_; }
-    void SetMode(int mode);
+    // Nothing until the first grouping is chosen.
+    std::optional<AlertGrouping> Grouping() const { return grouping_; }
+    void SetGrouping(AlertGrouping grouping);
     void Reset();
+    // While locked the tree stands still; the alerts that would have been shown meanwhile are
+    // held (the newest MaxRows of them) and go in, in the order they came, when it is released.
     void SetLock(bool on);
     bool IsLocked() const { return locked_; }
+    int HeldCount() const { return int(held_.size()); }
     QString Caption() const { return caption_; }
 
     // MaxGroups and MaxRows; values below 5 count as 5.
@@ -71,16 +79,10 @@ public:
     // The time the alerts are compared with (the window moves it every minute).
     void SetReferenceNow(const QDateTime& now);
 
-    AlertNode* FindGroup(const AlertRow& row);
-    void InsertRow(AlertRow row, StoredAlert stored, AlertNode* group, bool assign);
-
     // The stored record of a row; an empty one is created when there is none.
     const StoredAlert& FindStored(quint32 sequence);
     bool HasStored(quint32 sequence) const { return rawBodyTable_.contains(sequence); }
     int StoredCount() const { return int(rawBodyTable_.size()); }
-    // A row's text under a column title (searched from the second column on); a column without
-    // text reads as "0". Empty for nodes that are not rows or titles that do not exist.
-    QString RowField(const AlertNode* node, const QString& title) const;
 
     qint32 AlertCount() const { return alertCount_; }
     qint32 AttackCount() const { return attackCount_; }
@@ -89,12 +91,23 @@ public:
     QString StatusText() const;
 
 private:
+    struct HeldAlert {
+        AlertRow row;
+        StoredAlert stored;
+    };
+
     bool WithinDisplayWindow(quint32 logDate) const;
+    bool IsFiltered(const AlertRow& row) const;
+    void Show(AlertRow row, StoredAlert stored, bool filtered);
+    void Hold(AlertRow row, StoredAlert stored);
+    void TrimHeld();
+    void ReleaseHeld();
+    AlertNode* FindGroup(const AlertRow& row);
+    void InsertRow(AlertRow row, StoredAlert stored, AlertNode* group, bool assign, bool filtered);
     void Cut(AlertNode* group);
     AlertNode* GroupByText(const QString& key);
     void InsertIntoSubnetTree(const AlertRow& row);
-    QList<QString> FillRow(const AlertRow& row) const;
-    AlertNode* TopGroup(const QString& text);
+    ShownNames NamesOf(const AlertRow& row) const;
     static AlertNode* ChildWithText(AlertNode* parent, const QString& text);
     void RefillKeptRows();
     void RebuildTree();
@@ -107,7 +120,7 @@ private:
     AlertTreeModel model_;
     AlertDecoder decoder_;
 
-    int mode_ = AlertMode::None;
+    std::optional<AlertGrouping> grouping_;
     int maxGroups_ = 15;
     int maxRows_ = 100;
     qint32 alertCount_ = 0;
@@ -115,13 +128,12 @@ private:
     quint32 sequence_ = 0;
     QHash<quint32, StoredAlert> rawBodyTable_;
     QList<AlertRow> keptRows_;
+    std::deque<HeldAlert> held_;
     QList<AlertNode*> fixedGroups_;
     bool locked_ = false;
     bool rebuilding_ = false;
     qint64 referenceMs_ = 0; // wall-clock milliseconds since 1970
     QString caption_;
-    AlertRow currentRow_;
-    StoredAlert currentStored_;
 };
 
 } // namespace lk

@@ -1,33 +1,21 @@
 #include "alerts/AlertDetails.h"
 
-#include "alerts/AlertWindow.h"
 #include "alerts/AlertDetailsDialog.h"
+#include "alerts/AlertWindow.h"
 #include "messaging/ConsoleErrors.h"
 
 namespace lk {
 
-namespace {
-// Group nodes carry no texts; rows carry the mode's columns and the hidden ones.
-constexpr int kMinRowTexts = 5;
-} // namespace
-
 std::optional<DetailsRequest> DetailsOfSelectedRow(AlertWindow& window) {
-    const AlertNode* node = window.SelectedNode();
-    if (!node || node->group || node->texts.size() < kMinRowTexts)
-        return std::nullopt;
-    bool ok = false;
-    const quint32 id = window.SelectedRowField(QStringLiteral("id")).toUInt(&ok);
+    const AlertRow* row = window.SelectedRow();
     AlertBoard& board = window.Board();
-    if (!ok || !board.HasStored(id))
+    if (!row || !board.HasStored(row->SequenceNumber))
         return std::nullopt;
-    const QByteArray body = board.FindStored(id).body;
+    const QByteArray body = board.FindStored(row->SequenceNumber).body;
     if (body.isEmpty())
         return std::nullopt;
     DetailsRequest request;
-    request.origin.LogHost = NetFromDotted(window.SelectedRowField(QStringLiteral("探测器")));
-    window.SelectedRowField(QStringLiteral("type")).toUInt(&ok);
-    if (!ok)
-        return std::nullopt;
+    request.origin.LogHost = row->LogHost;
     // Every stored body has the network detector's form.
     request.origin.type = 1;
     try {

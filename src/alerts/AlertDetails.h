@@ -16,8 +16,8 @@ struct DetailsRequest {
     AlertOrigin origin;
 };
 
-// The details of the alert window's selected row; nothing for group nodes, rows without a
-// numeric id or type, rows whose body is no longer stored, and bodies that do not decode.
+// The details of the alert window's selected row; nothing for group nodes, rows whose body is
+// no longer stored, and bodies that do not decode.
 std::optional<DetailsRequest> DetailsOfSelectedRow(AlertWindow& window);
 
 // Shows the details of the selected row in `dialog` (modal); does nothing when there are none.

@@ -58,15 +58,10 @@ AlertDetailsDialog::AlertDetailsDialog(QString appPath, AddressBookName bookName
     auto* panelLayout = new QVBoxLayout(pnlMsg_);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(cwbMsg_);
-    // A description page that fails to load gives way to the page of event 0, or nothing.
+    // A description page that fails to load gives way to the page that names the event.
     connect(cwbMsg_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (ok)
-            return;
-        const QString fallback = HelpIndex::Load(appPath_).EventPage(0);
-        const QUrl target = fallback.isEmpty() ? QUrl(QStringLiteral("about:blank"))
-                                               : QUrl::fromLocalFile(fallback);
-        if (cwbMsg_->url() != target)
-            cwbMsg_->setUrl(target);
+        if (!ok && pnlMsg_->isVisible())
+            cwbMsg_->setHtml(MissingDescriptionPage(record_.numbers.RuleID));
     });
 
     Button(this, "btnPrior", "上一条", 8)->hide();
@@ -105,14 +100,12 @@ void AlertDetailsDialog::SetPanel(bool open) {
     panelOpen_ = open;
     pnlMsg_->setVisible(open);
     if (open) {
-        const QString page = HelpIndex::Load(appPath_).EventPage(int(record_.numbers.RuleID));
-        // A missing page loads as a failure and gives way like one.
-        cwbMsg_->setUrl(
-            page.isEmpty()
-                ? QUrl::fromLocalFile(
-                      HelpIndex::Load(appPath_).Folder() +
-                      QStringLiteral("/html/warning/%1.html").arg(record_.numbers.RuleID))
-                : QUrl::fromLocalFile(page));
+        const quint32 event = record_.numbers.RuleID;
+        const QString page = HelpIndex::Load(appPath_).EventPage(int(event));
+        if (page.isEmpty())
+            cwbMsg_->setHtml(MissingDescriptionPage(event));
+        else
+            cwbMsg_->setUrl(QUrl::fromLocalFile(page));
     }
     setFixedSize(open ? OpenWidth() : ClosedWidth(), kClientHeight);
 }

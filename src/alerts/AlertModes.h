@@ -3,54 +3,65 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <optional>
 
 namespace lk {
 
-// The thirteen groupings of the alert window.
-namespace AlertMode {
-inline constexpr int Severity = 0;
-inline constexpr int Time = 1;
-inline constexpr int Source = 2;
-inline constexpr int Destination = 3;
-inline constexpr int Service = 4;
-inline constexpr int EventName = 5;
-inline constexpr int Detector = 6;
-inline constexpr int Technique = 7;
-inline constexpr int AttackClass = 8;
-inline constexpr int Popularity = 9;
-inline constexpr int Custom = 10;
-inline constexpr int Intranet = 11;
-inline constexpr int IntranetSource = 12;
-inline constexpr int Count = 13;
-inline constexpr int None = 256; // while a reset is in progress
-} // namespace AlertMode
+// The thirteen groupings of the alert window, in the order of their numbers in the side bar
+// and the console's settings.
+enum class AlertGrouping {
+    Severity,
+    Time,
+    Source,
+    Destination,
+    Service,
+    EventName,
+    Detector,
+    Technique,
+    AttackClass,
+    Popularity,
+    Custom,
+    Intranet,
+    IntranetSource,
+};
+inline constexpr int kAlertGroupingCount = 13;
 
-// What a grouping looks like: its name in the caption, its visible column titles, the visible
-// column it hides, and its fixed group nodes (top first).
-struct AlertModeShape {
+// The grouping of a side-bar number; nothing for numbers outside 0..12.
+std::optional<AlertGrouping> AlertGroupingOf(int number);
+
+// What a column of the alert tree shows. The first column is the node's own text (a group's
+// name; nothing for an alert row).
+enum class AlertColumn { Node, Time, Event, Source, Destination, Detector };
+
+struct AlertColumnSpec {
+    AlertColumn field;
+    QString title;
+};
+
+// What a grouping looks like: its name in the caption, its columns, the column it hides, and
+// its fixed group nodes (top first).
+struct AlertGroupingShape {
     QString name;
-    QStringList columns;
+    QList<AlertColumnSpec> columns;
     int hiddenColumn = -1;
     QStringList groups;
 };
 
-const AlertModeShape& ShapeOfMode(int mode);
+const AlertGroupingShape& ShapeOf(AlertGrouping grouping);
 
-// The titles of the four hidden columns that follow the visible ones.
-const QStringList& HiddenColumnTitles();
-
-// The window caption for a mode, and the suffix the lock appends.
-QString CaptionOfMode(int mode);
+// The window caption for a grouping, and the suffix the lock appends.
+QString CaptionOf(AlertGrouping grouping);
 QString LockSuffix();
 
-// The fixed group (index into ShapeOfMode(mode).groups) of a classification in modes 0, 4, 7,
-// 8 and 9, and whether that group is cut before the row goes in. Technique groups: the last
-// set bit wins; the groups of earlier set bits are cut too (`alsoCut`).
+// The fixed group (index into ShapeOf(grouping).groups) of a classification in the groupings
+// by severity, service, technique, attack class and popularity, and whether that group is cut
+// before the row goes in. Technique groups: the last set bit wins; the groups of earlier set
+// bits are cut too (`alsoCut`).
 struct FixedGroupChoice {
     int group = 0;
     bool cut = false;
     QList<int> alsoCut;
 };
-FixedGroupChoice ChooseFixedGroup(int mode, quint32 groups);
+FixedGroupChoice ChooseFixedGroup(AlertGrouping grouping, quint32 groups);
 
 } // namespace lk

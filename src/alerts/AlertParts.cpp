@@ -5,6 +5,7 @@
 #include "alerts/NameCache.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 
 namespace lk {
@@ -15,15 +16,15 @@ AlertParts::AlertParts(QString appPath, std::shared_ptr<EventFilterList> filters
       book_(std::move(book)) {}
 
 QString AlertParts::FilterFile() const {
-    return AppFile(appPath_, u"\\log\\eventfilter.xml");
+    return AppFile(appPath_, InstallPaths::kEventFilters);
 }
 
 QString AlertParts::NamesFile() const {
-    return AppFile(appPath_, u"\\log\\srvinfo.xml");
+    return AppFile(appPath_, InstallPaths::kNameCache);
 }
 
 QString AlertParts::BookFile() const {
-    return AppFile(appPath_, u"\\log\\opxinfo.xml");
+    return AppFile(appPath_, InstallPaths::kAddressBook);
 }
 
 void AlertParts::LoadNameCache() {

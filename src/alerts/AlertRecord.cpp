@@ -177,11 +177,11 @@ quint32 NetFromDotted(const QString& text) {
 
 AlertRow MakeDrawData(const AlertRecord& r, const AlertOrigin& origin) {
     AlertRow row;
-    row.time = AlertTimeText(r.LogDate);
-    row.msg = FromGbk(QByteArrayView(r.Msg.data(), qsizetype(r.Msg.size())));
-    row.src = DottedNet(r.SrcIP);
-    row.dst = DottedNet(r.DestIP);
-    row.detector = DottedNet(origin.LogHost);
+    row.LogDate = r.LogDate;
+    row.Msg = FromGbk(QByteArrayView(r.Msg.data(), qsizetype(r.Msg.size())));
+    row.SrcIP = r.SrcIP;
+    row.DestIP = r.DestIP;
+    row.LogHost = origin.LogHost;
     row.type = origin.type;
     row.Groups = r.Groups;
     row.RuleID = r.RuleID;

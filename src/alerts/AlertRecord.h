@@ -16,14 +16,17 @@ inline constexpr quint32 Beep = 0x40;
 inline constexpr quint32 ShowOnConsole = 0x20000;
 } // namespace AlertAction
 
+// How dangerous an event is: the severity bits of its classification.
+enum class Severity { Unknown = 0, Low = 1, Medium = 2, High = 3 };
+
 // Bits and fields of an alert's classification.
 namespace AlertGroups {
 inline constexpr quint32 SeverityMask = 0x3;
 inline constexpr quint32 PopularityMask = 0xC;
 inline constexpr quint32 AttackClassMask = 0x70;
 inline constexpr quint32 Intranet = 0x4000;
-inline quint32 Severity(quint32 g) {
-    return g & SeverityMask;
+inline Severity SeverityOf(quint32 g) {
+    return Severity(g & SeverityMask);
 }
 inline quint32 ServiceCode(quint32 g) {
     return (g >> 20) & 0x3F;
@@ -58,13 +61,14 @@ struct AlertOrigin {
     quint32 type = 1;
 };
 
-// One display row of the alert window.
+// One row of the alert window, as values: the tree makes its texts when it shows them.
+// Addresses are in network byte order.
 struct AlertRow {
-    QString time;
-    QString msg;
-    QString src;      // dotted source address
-    QString dst;      // dotted destination address
-    QString detector; // dotted detector address
+    quint32 LogDate = 0; // the event time, as AlertTime reads it
+    QString Msg;         // the event name
+    quint32 SrcIP = 0;
+    quint32 DestIP = 0;
+    quint32 LogHost = 0; // the detector
     quint32 SequenceNumber = 0;
     quint32 type = 1;
     quint32 Groups = 0;
@@ -109,7 +113,7 @@ QString AlertTimeText(quint32 logDate);
 // The display row and the stored record of an alert (the sequence number is given later).
 AlertRow MakeDrawData(const AlertRecord& record, const AlertOrigin& origin);
 StoredAlert MakeMemLogData(const AlertRecord& record, const AlertOrigin& origin,
-                             QByteArrayView body);
+                           QByteArrayView body);
 
 // Dotted text of an address in network byte order; the fast path of the alert intake.
 QString DottedNet(quint32 net);

@@ -10,10 +10,9 @@ namespace lk {
 
 namespace {
 
-// The severity pictures: 51 high, 50 medium, 52 otherwise.
-QIcon SeverityIcon(int image) {
+QIcon PictureIcon(AlertPicture picture) {
     static QIcon icons[3];
-    const int slot = image == 51 ? 0 : image == 50 ? 1 : 2;
+    const int slot = picture == AlertPicture::High ? 0 : picture == AlertPicture::Medium ? 1 : 2;
     if (icons[slot].isNull()) {
         static const QColor colours[3] = {QColor(0xD0, 0x20, 0x20), QColor(0xF0, 0xA0, 0x00),
                                           QColor(0x30, 0x90, 0x30)};
@@ -29,7 +28,22 @@ QIcon SeverityIcon(int image) {
     return icons[slot];
 }
 
+QString ShownAddress(const std::optional<QString>& name, quint32 net) {
+    return name ? *name : DottedNet(net);
+}
+
 } // namespace
+
+AlertPicture PictureOf(quint32 groups) {
+    switch (AlertGroups::SeverityOf(groups)) {
+    case Severity::High:
+        return AlertPicture::High;
+    case Severity::Medium:
+        return AlertPicture::Medium;
+    default:
+        return AlertPicture::Other;
+    }
+}
 
 AlertTreeModel::AlertTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -37,20 +51,20 @@ AlertTreeModel::~AlertTreeModel() {
     onRowDeleted = nullptr;
 }
 
-void AlertTreeModel::SetColumns(const QStringList& titles, const QList<int>& hidden) {
+void AlertTreeModel::SetColumns(const QList<AlertColumnSpec>& columns, const QList<int>& hidden) {
     if (!batch_)
         beginResetModel();
     ReportDeleted(root_);
     root_.children.clear();
-    titles_ = titles;
+    columns_ = columns;
     hidden_ = hidden;
     if (!batch_)
         endResetModel();
 }
 
-int AlertTreeModel::ColumnOf(const QString& title) const {
-    for (int i = 1; i < titles_.size(); ++i)
-        if (titles_[i] == title)
+int AlertTreeModel::ColumnOf(AlertColumn field) const {
+    for (int i = 1; i < columns_.size(); ++i)
+        if (columns_[i].field == field)
             return i;
     return -1;
 }
@@ -68,17 +82,17 @@ void AlertTreeModel::Insert(AlertNode* parent, std::unique_ptr<AlertNode> node) 
 
 AlertNode* AlertTreeModel::AddGroup(AlertNode* parent, const QString& text) {
     auto node = std::make_unique<AlertNode>();
-    node->texts = {text};
-    node->group = true;
+    node->text = text;
     AlertNode* raw = node.get();
     Insert(parent, std::move(node));
     return raw;
 }
 
-AlertNode* AlertTreeModel::AddRow(AlertNode* parent, QList<QString> texts, int image) {
+AlertNode* AlertTreeModel::AddRow(AlertNode* parent, const AlertRow& row, ShownNames names) {
     auto node = std::make_unique<AlertNode>();
-    node->texts = std::move(texts);
-    node->image = image;
+    node->group = false;
+    node->row = row;
+    node->names = std::move(names);
     AlertNode* raw = node.get();
     Insert(parent, std::move(node));
     return raw;
@@ -88,7 +102,7 @@ void AlertTreeModel::ReportDeleted(const AlertNode& node) {
     for (const auto& child : node.children)
         ReportDeleted(*child);
     if (node.IsRow() && onRowDeleted)
-        onRowDeleted(node);
+        onRowDeleted(node.row);
 }
 
 void AlertTreeModel::Delete(AlertNode* node) {
@@ -147,7 +161,7 @@ QModelIndex AlertTreeModel::IndexOf(const AlertNode* node, int column) const {
 
 QModelIndex AlertTreeModel::index(int row, int column, const QModelIndex& parent) const {
     const AlertNode* p = parent.isValid() ? NodeOf(parent) : &root_;
-    if (row < 0 || row >= p->ChildCount() || column < 0 || column >= titles_.size())
+    if (row < 0 || row >= p->ChildCount() || column < 0 || column >= columns_.size())
         return {};
     return createIndex(row, column, p->Child(row));
 }
@@ -167,7 +181,30 @@ int AlertTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 int AlertTreeModel::columnCount(const QModelIndex&) const {
-    return int(titles_.size());
+    return int(columns_.size());
+}
+
+QString AlertTreeModel::Text(const AlertNode& node, int column) const {
+    if (column < 0 || column >= columns_.size())
+        return QString();
+    if (node.group)
+        return column == 0 ? node.text : QString();
+    const AlertRow& row = node.row;
+    switch (columns_[column].field) {
+    case AlertColumn::Node:
+        return QString();
+    case AlertColumn::Time:
+        return AlertTimeText(row.LogDate);
+    case AlertColumn::Event:
+        return row.Msg;
+    case AlertColumn::Source:
+        return ShownAddress(node.names.source, row.SrcIP);
+    case AlertColumn::Destination:
+        return ShownAddress(node.names.destination, row.DestIP);
+    case AlertColumn::Detector:
+        return DottedNet(row.LogHost);
+    }
+    return QString();
 }
 
 QVariant AlertTreeModel::data(const QModelIndex& index, int role) const {
@@ -176,15 +213,16 @@ QVariant AlertTreeModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() < node->texts.size() ? node->texts[index.column()] : QString();
+        return Text(*node, index.column());
     case Qt::BackgroundRole:
         return node->group ? QBrush(QColor(kGroupColour)) : QVariant();
     case Qt::ForegroundRole:
         return node->group ? QBrush(Qt::white) : QVariant();
     case Qt::DecorationRole:
-        return index.column() == 0 && !node->group ? SeverityIcon(node->image) : QVariant();
-    case kImageRole:
-        return node->group ? QVariant() : QVariant(node->image);
+        return index.column() == 0 && !node->group ? PictureIcon(PictureOf(node->row.Groups))
+                                                   : QVariant();
+    case kPictureRole:
+        return node->group ? QVariant() : QVariant(int(PictureOf(node->row.Groups)));
     default:
         return {};
     }
@@ -192,17 +230,15 @@ QVariant AlertTreeModel::data(const QModelIndex& index, int role) const {
 
 QVariant AlertTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < titles_.size())
-        return titles_[section];
+        section < columns_.size())
+        return columns_[section].title;
     return {};
 }
 
 void AlertTreeModel::sort(int column, Qt::SortOrder order) {
-    if (!sortable_ || column < 0 || column >= titles_.size())
+    if (!sortable_ || column < 0 || column >= columns_.size())
         return;
-    auto key = [column](const std::unique_ptr<AlertNode>& n) {
-        return column < n->texts.size() ? n->texts[column] : QString();
-    };
+    auto key = [this, column](const std::unique_ptr<AlertNode>& n) { return Text(*n, column); };
     auto less = [&](const std::unique_ptr<AlertNode>& a, const std::unique_ptr<AlertNode>& b) {
         if (column == 0) {
             const qlonglong x = key(a).toLongLong(), y = key(b).toLongLong();

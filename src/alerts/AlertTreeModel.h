@@ -1,59 +1,75 @@
 #pragma once
+#include "alerts/AlertModes.h"
+#include "alerts/AlertRecord.h"
+
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lk {
 
-// One node of the alert tree: a group node (its text only) or an alert row (an empty text and
-// one text per further column). Children are kept top first.
+// The pictures of alert rows by severity, numbered as in the console's image list.
+enum class AlertPicture { Medium = 50, High = 51, Other = 52 };
+AlertPicture PictureOf(quint32 groups);
+
+// What the address display gave for a row's source and destination when the row went in:
+// a name, or nothing for the dotted address. Rows keep what they got.
+struct ShownNames {
+    std::optional<QString> source;
+    std::optional<QString> destination;
+};
+
+// One node of the alert tree: a group node (its text only) or an alert row (its values).
+// Children are kept top first.
 struct AlertNode {
     AlertNode* parent = nullptr;
     std::vector<std::unique_ptr<AlertNode>> children;
-    QList<QString> texts; // column 0 is the node's own text
-    bool group = false;
-    int image = -1; // image number of an alert row
+    bool group = true;
+    QString text; // a group's name
+    AlertRow row; // an alert row's values
+    ShownNames names;
 
-    bool IsRow() const { return texts.size() >= 6; }
+    bool IsRow() const { return !group; }
     int ChildCount() const { return int(children.size()); }
     AlertNode* Child(int i) const { return children[size_t(i)].get(); }
     AlertNode* Bottom() const { return children.empty() ? nullptr : children.back().get(); }
 };
 
-// The alert window's tree as a Qt model: columns by title (some hidden), group nodes painted
-// dark cyan with white text, alert rows with their severity picture. New nodes always go to
-// the top of their parent. Structural changes are announced one by one, or, between
-// BeginBatch() and EndBatch(), as one reset (the painting freeze of a rebuild).
+// The alert window's tree as a Qt model: the grouping's columns (some hidden), group nodes
+// painted dark cyan with white text, alert rows with their severity picture. Texts are made
+// from the rows' values when they are asked for. New nodes always go to the top of their
+// parent. Structural changes are announced one by one, or, between BeginBatch() and
+// EndBatch(), as one reset (the painting freeze of a rebuild).
 class AlertTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     static constexpr QRgb kGroupColour = 0x008080; // dark cyan
-    static constexpr int kImageRole = Qt::UserRole + 1;
+    static constexpr int kPictureRole = Qt::UserRole + 1;
 
     explicit AlertTreeModel(QObject* parent = nullptr);
     ~AlertTreeModel() override;
 
     // Called for every alert row about to be deleted (its subtree's rows included).
-    std::function<void(const AlertNode&)> onRowDeleted;
+    std::function<void(const AlertRow&)> onRowDeleted;
 
     // Removes every node and sets the columns. Hidden columns stay in the model.
-    void SetColumns(const QStringList& titles, const QList<int>& hidden);
-    const QStringList& Titles() const { return titles_; }
+    void SetColumns(const QList<AlertColumnSpec>& columns, const QList<int>& hidden);
+    const QList<AlertColumnSpec>& Columns() const { return columns_; }
     bool IsHidden(int column) const { return hidden_.contains(column); }
-    // The first column from the second one on with this title; -1 when there is none.
-    int ColumnOf(const QString& title) const;
+    // The first column from the second one on that shows this field; -1 when there is none.
+    int ColumnOf(AlertColumn field) const;
 
     AlertNode* Root() { return &root_; }
     const AlertNode* Root() const { return &root_; }
     // A new group node at the top of `parent` (nullptr: the top level).
     AlertNode* AddGroup(AlertNode* parent, const QString& text);
     // A new alert row at the top of `parent`.
-    AlertNode* AddRow(AlertNode* parent, QList<QString> texts, int image);
+    AlertNode* AddRow(AlertNode* parent, const AlertRow& row, ShownNames names);
     // Deletes a node with everything under it.
     void Delete(AlertNode* node);
     // Deletes every node (the columns stay).
@@ -69,6 +85,8 @@ public:
 
     AlertNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const AlertNode* node, int column = 0) const;
+    // The text a node shows in a column.
+    QString Text(const AlertNode& node, int column) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -84,7 +102,7 @@ private:
     void Insert(AlertNode* parent, std::unique_ptr<AlertNode> node);
 
     AlertNode root_;
-    QStringList titles_;
+    QList<AlertColumnSpec> columns_;
     QList<int> hidden_;
     int batch_ = 0;
     bool sortable_ = false;

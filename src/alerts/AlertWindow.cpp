@@ -1,8 +1,9 @@
 #include "alerts/AlertWindow.h"
 
+#include "alerts/AddressBookEditor.h"
+#include "alerts/AlertColumnSizer.h"
 #include "alerts/EventFilter.h"
 #include "alerts/EventFilterActions.h"
-#include "alerts/AddressBookEditor.h"
 #include "alerts/EventFilterDialog.h"
 #include "messaging/Addresses.h"
 #include "platform/WindowMessage.h"
@@ -10,7 +11,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -33,17 +33,6 @@ constexpr const char* kIgnoreActions[] = {
     "ActEventFilter", "ActFilteEventWithSrc", "ActFilteEventWithDst",
     "ActFilteAllSrc", "ActFilteAllDst",       "ActFilteSrcWithDst",
 };
-
-// The least width of a column, from the text it typically holds.
-int MinimumWidth(int column, const QString& title, const QFontMetrics& metrics) {
-    const char* sample = column == 0        ? "扫描探测攻击 .."
-                         : title == u"时间" ? "2026-12-12 23:59:59 ."
-                         : title == u"事件" ? "事件名称事件名称事件名称"
-                         : title == u"源" || title == u"目的" ? "255.255.255.255 ."
-                         : title == u"探测器"                 ? "255.255.255.255"
-                                                              : "0";
-    return metrics.horizontalAdvance(QString::fromUtf8(sample)) + 12;
-}
 
 // The seams with an own empty name cache and address book where none was given.
 AlertWindowSeams WithLists(AlertWindowSeams seams) {
@@ -80,7 +69,7 @@ AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
     QHeaderView* header = tree_->header();
     header->setFixedHeight(kHeaderHeight);
     header->setSectionsClickable(true);
-    header->setStretchLastSection(false);
+    columnSizer_ = std::make_unique<AlertColumnSizer>(tree_, board_.Model());
     tree_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -113,9 +102,8 @@ AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
     hooks.captionChanged = [this](const QString& caption) { setWindowTitle(caption); };
     hooks.statusText = [this](const QString& text) { ShowStatus(kAlertCountPanel, text); };
     hooks.beep = [] { QApplication::beep(); };
-    hooks.addressText = [this](const QString& dotted, AddressSide side) {
-        const std::optional<quint32> host = HostFromDotted(dotted);
-        return host ? ipDisplay_.DisplayAddress(HostToNet(*host), side) : dotted;
+    hooks.addressName = [this](quint32 net, AddressSide side) {
+        return ipDisplay_.NameOf(net, side);
     };
     hooks.inAddressBook = [this](quint32 host) { return ipDisplay_.InAddressBook(host); };
 
@@ -128,12 +116,18 @@ AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
 }
 
 AlertWindow::~AlertWindow() {
+    columnSizer_.reset();
     board_.GetHooks() = {};
     tree_->setModel(nullptr);
 }
 
+void AlertWindow::SetGrouping(int grouping) {
+    if (const std::optional<AlertGrouping> g = AlertGroupingOf(grouping))
+        board_.SetGrouping(*g);
+}
+
 int AlertWindow::Grouping() const {
-    return board_.Mode() == AlertMode::None ? 0 : board_.Mode();
+    return int(board_.Grouping().value_or(AlertGrouping::Severity));
 }
 
 void AlertWindow::SetLimits(int groupCount, int alertCount) {
@@ -145,19 +139,18 @@ const AlertNode* AlertWindow::SelectedNode() const {
     return rows.isEmpty() ? nullptr : board_.Model().NodeOf(rows.first());
 }
 
-bool AlertWindow::HasDetailRow() const {
+const AlertRow* AlertWindow::SelectedRow() const {
     const AlertNode* node = SelectedNode();
-    return node && node->texts.size() > 1;
+    return node && node->IsRow() ? &node->row : nullptr;
 }
 
-QString AlertWindow::SelectedRowField(const QString& title) const {
-    return board_.RowField(SelectedNode(), title);
+bool AlertWindow::HasDetailRow() const {
+    return SelectedRow() != nullptr;
 }
 
 void AlertWindow::SetAddressDisplay(int mode) {
     if (mode < int(IpDisplayMode::IpOnly) || mode > int(IpDisplayMode::AddressBook))
         return;
-    addressDisplay_ = mode;
     ipDisplay_.SetMode(IpDisplayMode(mode));
 }
 
@@ -203,7 +196,7 @@ void AlertWindow::ShowStatus(int panel, const QString& text) {
 }
 
 void AlertWindow::AttachFrame(const MainActions& actions,
-                               std::function<void(int, const QString&)> showStatus) {
+                              std::function<void(int, const QString&)> showStatus) {
     showStatus_ = std::move(showStatus);
     // The long hints of the address display commands.
     static const std::pair<const char*, const char*> hints[] = {
@@ -277,13 +270,11 @@ bool AlertWindow::RunCommand(const QString& name) {
 }
 
 void AlertWindow::IgnoreSelected(IgnoreKind kind) {
-    const quint32 id = SelectedRowField(QStringLiteral("id")).toUInt();
-    SelectedAlert row;
-    row.id = SelectedRowField(QStringLiteral("id"));
-    row.ruleId = SelectedRowField(QStringLiteral("ruleid"));
-    row.eventName = SelectedRowField(QStringLiteral("事件"));
-    row.stored = SelectedNode() && board_.HasStored(id) ? &board_.FindStored(id) : nullptr;
-    lk::IgnoreSelected(kind, row, *seams_.filters);
+    SelectedAlert selected;
+    selected.row = SelectedRow();
+    if (selected.row && board_.HasStored(selected.row->SequenceNumber))
+        selected.stored = &board_.FindStored(selected.row->SequenceNumber);
+    lk::IgnoreSelected(kind, selected, *seams_.filters);
     ShowFilterCount();
 }
 
@@ -314,22 +305,8 @@ bool AlertWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AlertWindow::OnModelReset() {
-    const AlertTreeModel& model = board_.Model();
-    for (int c = 0; c < model.columnCount(); ++c)
-        tree_->setColumnHidden(c, model.IsHidden(c));
     tree_->expandAll();
-    // The first column and the event names take the width of their texts, every column at
-    // least a width that suits what it shows.
-    QHeaderView* header = tree_->header();
-    for (int c = 0; c < model.columnCount(); ++c) {
-        const QString& title = model.Titles()[c];
-        int width = MinimumWidth(c, title, fontMetrics());
-        if (c == 0 || title == u"事件") {
-            tree_->resizeColumnToContents(c);
-            width = std::max(width, header->sectionSize(c));
-        }
-        header->resizeSection(c, width);
-    }
+    columnSizer_->ColumnsChanged();
 }
 
 void AlertWindow::DropSelectionIn(const QModelIndex& parent, int first, int last) {
@@ -355,12 +332,16 @@ void AlertWindow::HoldPainting() {
 
 void AlertWindow::OnRowsInserted(const QModelIndex& parent, int first, int last) {
     HoldPainting();
-    // New group nodes open at once.
+    const AlertTreeModel& model = board_.Model();
     for (int r = first; r <= last; ++r) {
-        const QModelIndex index = board_.Model().index(r, 0, parent);
-        const AlertNode* node = board_.Model().NodeOf(index);
-        if (node && node->group)
+        const QModelIndex index = model.index(r, 0, parent);
+        const AlertNode* node = model.NodeOf(index);
+        if (!node)
+            continue;
+        // New group nodes open at once.
+        if (node->group)
             tree_->expand(index);
+        columnSizer_->NodeAdded(*node, index);
     }
 }
 

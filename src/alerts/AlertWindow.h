@@ -14,6 +14,7 @@ class QTreeView;
 
 namespace lk {
 
+class AlertColumnSizer;
 class EventFilterList;
 class HostNameLookup;
 class AlertWindow;
@@ -41,7 +42,7 @@ public:
 
     // AlertPane.
     QWidget* Widget() override { return this; }
-    void SetGrouping(int grouping) override { board_.SetMode(grouping); }
+    void SetGrouping(int grouping) override;
     int Grouping() const override;
     bool HasDetailRow() const override;
     void SetLimits(int groupCount, int alertCount) override;
@@ -60,13 +61,13 @@ public:
 
     AlertBoard& Board() { return board_; }
     QTreeView* Tree() const { return tree_; }
-    int AddressDisplay() const { return addressDisplay_; }
+    IpDisplayMode AddressDisplay() const { return ipDisplay_.Mode(); }
     IpDisplay& AddressDisplayer() { return ipDisplay_; }
     // The address book editor on the console's book.
     void EditAddressBook();
-    // The selected row's text under a column title ("0" for a column without text).
-    QString SelectedRowField(const QString& title) const;
     const AlertNode* SelectedNode() const;
+    // The selected alert row; nullptr when none (or a group node) is selected.
+    const AlertRow* SelectedRow() const;
     void IgnoreSelected(IgnoreKind kind);
     void EditEventFilters();
     void ShowFilterCount();
@@ -96,7 +97,7 @@ private:
     std::function<void(int, const QString&)> showStatus_;
     QString pendingStatus_;
     bool statusQueued_ = false;
-    int addressDisplay_ = int(IpDisplayMode::MachineName);
+    std::unique_ptr<AlertColumnSizer> columnSizer_;
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder; // the first click sorts ascending
 };
 

@@ -6,20 +6,21 @@ namespace lk {
 
 namespace {
 
-// A condition text other than "any" must equal the row's text.
-bool TextMatches(const QString& wanted, const QString& actual) {
+// A condition text other than "any" must be the row's address in dotted form.
+bool AddressMatches(const QString& wanted, quint32 net) {
     return wanted == CustomCondition::AnyAddress() ||
-           wanted.compare(actual, Qt::CaseInsensitive) == 0;
+           wanted.compare(DottedNet(net), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
 bool MatchesCustomCondition(const CustomCondition& condition, const AlertRow& row) {
-    if (condition.severity != 0 && (quint32(condition.severity) & AlertGroups::SeverityMask) !=
-                                       AlertGroups::Severity(row.Groups))
+    if (condition.severity != 0 &&
+        AlertGroups::SeverityOf(quint32(condition.severity)) != AlertGroups::SeverityOf(row.Groups))
         return false;
-    return TextMatches(condition.source, row.src) && TextMatches(condition.destination, row.dst) &&
-           TextMatches(condition.detector, row.detector);
+    return AddressMatches(condition.source, row.SrcIP) &&
+           AddressMatches(condition.destination, row.DestIP) &&
+           AddressMatches(condition.detector, row.LogHost);
 }
 
 CustomCondition CustomConditionOf(const ConsoleSettings& settings) {

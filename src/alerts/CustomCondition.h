@@ -20,8 +20,8 @@ struct CustomCondition {
     bool firstRun = true; // true until the wizard has saved a condition once
 };
 
-// Whether a row meets the condition. Texts compare without regard to letter case; an empty
-// condition text matches only an empty row text.
+// Whether a row meets the condition: its severity, and each address given as the row's address
+// in dotted form ("0.0.0.0" for any).
 bool MatchesCustomCondition(const CustomCondition& condition, const AlertRow& row);
 
 // The condition as the settings hold it, and back.

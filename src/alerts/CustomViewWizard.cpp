@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -77,7 +78,7 @@ QString CustomViewWizard::AddressFieldText(const QString& typed) {
 }
 
 QString CustomViewWizard::Summary(const QString& severityText, const QString& source,
-                               const QString& destination, const QString& detector) {
+                                  const QString& destination, const QString& detector) {
     auto address = [](const QString& text) {
         return text == CustomCondition::AnyAddress() ? QStringLiteral("任意地址") : text;
     };
@@ -91,15 +92,28 @@ CustomViewWizard::CustomViewWizard(const CustomCondition& condition, QWidget* pa
     : QDialog(parent), condition_(condition) {
     setObjectName(QStringLiteral("FrmCustomWin"));
     setWindowTitle(QStringLiteral("自定义条件"));
-    setFixedSize(kClientWidth, kClientHeight);
 
+    // The left panel lists the wizard's steps over the gradient; the current one stands out.
     auto* picture = new QFrame(this);
     picture->setObjectName(QStringLiteral("pnlPicture"));
-    picture->setFixedWidth(kPictureWidth);
+    picture->setMinimumWidth(kPictureWidth);
     picture->setFrameShape(QFrame::StyledPanel);
     picture->setStyleSheet(
         QStringLiteral("#pnlPicture { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                       "stop:0 #2a5b9c, stop:1 #9cc3e8); }"));
+                       "stop:0 #2a5b9c, stop:1 #9cc3e8); }"
+                       "#pnlPicture QLabel { color: #dce8f5; padding: 3px 6px; }"
+                       "#pnlPicture QLabel[current=\"true\"] { color: white; font-weight: bold;"
+                       " background: rgba(255, 255, 255, 40); border-radius: 3px; }"));
+    auto* stepsLayout = new QVBoxLayout(picture);
+    stepsLayout->setContentsMargins(8, 16, 8, 8);
+    const QStringList steps = StepTexts();
+    for (int i = 0; i < steps.size(); ++i) {
+        auto* step = new QLabel(QStringLiteral("%1. %2").arg(i + 1).arg(steps[i]), picture);
+        step->setObjectName(QStringLiteral("step%1").arg(i));
+        steps_.append(step);
+        stepsLayout->addWidget(step);
+    }
+    stepsLayout->addStretch();
 
     pages_ = new QStackedWidget(this);
     pages_->setObjectName(QStringLiteral("pages"));
@@ -198,12 +212,20 @@ CustomViewWizard::CustomViewWizard(const CustomCondition& condition, QWidget* pa
     layout->addLayout(right, 1);
 
     ShowPage(WelcomePage);
+    resize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
+}
+
+QStringList CustomViewWizard::StepTexts() {
+    return {QStringLiteral("欢迎"), QStringLiteral("危险程度"), QStringLiteral("地址"),
+            QStringLiteral("条件确认")};
 }
 
 void CustomViewWizard::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Centred on the desktop, not on the window that opened it.
-    if (const QScreen* desktop = screen())
+    // Centred on the window that opened it, on the desktop without one.
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+        move(owner->frameGeometry().center() - rect().center());
+    else if (const QScreen* desktop = screen())
         move(desktop->availableGeometry().center() - rect().center());
 }
 
@@ -218,6 +240,11 @@ int CustomViewWizard::SelectedItem() const {
 
 void CustomViewWizard::ShowPage(int page) {
     pages_->setCurrentIndex(page);
+    for (int i = 0; i < steps_.size(); ++i) {
+        steps_[i]->setProperty("current", i == page);
+        steps_[i]->style()->unpolish(steps_[i]);
+        steps_[i]->style()->polish(steps_[i]);
+    }
     if (page == SummaryPage) {
         summary_->setPlainText(
             Summary(SeverityTexts().value(SelectedItem()), AddressFieldText(source_->text()),

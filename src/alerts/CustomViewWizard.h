@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -33,6 +34,8 @@ public:
 
     // The radio items' texts, high to low; the item index of a saved severity and back.
     static QStringList SeverityTexts();
+    // The steps the left panel lists, one per page.
+    static QStringList StepTexts();
     static int SeverityItem(int severity);
     static int SeverityOfItem(int item);
     // What an address field reads as: an empty or partial address has its missing parts 0.
@@ -61,6 +64,7 @@ private:
     QPushButton* prior_;
     QPushButton* next_;
     QPushButton* exit_;
+    QList<QLabel*> steps_;
 };
 
 // Shows the wizard modally on `condition`; true when a new condition was saved into it.

@@ -82,16 +82,17 @@ DetailRecord DetailRecord::From(const AlertRecord& r) {
 }
 
 QString DangerText(quint32 groups) {
-    switch (AlertGroups::Severity(groups)) {
-    case 3:
+    switch (AlertGroups::SeverityOf(groups)) {
+    case Severity::High:
         return QStringLiteral("严重");
-    case 2:
+    case Severity::Medium:
         return QStringLiteral("普通");
-    case 1:
+    case Severity::Low:
         return QStringLiteral("轻微");
-    default:
-        return QStringLiteral("未知");
+    case Severity::Unknown:
+        break;
     }
+    return QStringLiteral("未知");
 }
 
 QString ActionText(quint32 actions) {
@@ -155,6 +156,7 @@ const QString& DetailPage::Template() {
 td.name { font-size: 12px; width: 80px; text-align: center; }
 td.value { font-size: 12px; }
 .wndHint { position: absolute; border: 1px solid #000000; background-color: #FFFFE1; }
+.wndHint > div { font-family: monospace; white-space: nowrap; }
 .txtHint { color: blue; cursor: pointer; }
 </style>
 <script type="text/javascript">
@@ -273,11 +275,23 @@ QString DetailPage::TagValue(const QString& tag) const {
 }
 
 QString DetailPage::MessageWindowPage(const QString& dump) {
-    return QStringLiteral("<html><head><meta charset=\"utf-8\"><title>原始信息</title></head>"
+    // One dump line per line in a fixed-width font; a window too narrow for them scrolls.
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"><title>原始信息</title>"
+                          "<style>font > div { font-family: Fixedsys, monospace; "
+                          "white-space: nowrap; }</style></head>"
                           "<body bgcolor=\"#CCCCCC\"><center><font face=\"Fixedsys\" size=\"4\">") +
            dump +
            QStringLiteral("</font><br><input type=\"button\" value=\"   关闭   \" "
                           "onclick=\"window.close();\"></center></body></html>");
+}
+
+QString MissingDescriptionPage(quint32 ruleId) {
+    return QStringLiteral(
+               "<html><head><meta charset=\"utf-8\"><title>事件说明</title></head>\n"
+               "<body>\n<h3>事件说明</h3>\n<p>事件编号：%1</p>\n"
+               "<p>控制台的帮助中没有该事件的说明页。请查阅规则库的说明或联系管理员。</p>\n"
+               "</body></html>\n")
+        .arg(ruleId);
 }
 
 QString DetailPage::FullDump() const {

@@ -67,6 +67,9 @@ QString DangerText(quint32 groups);
 QString ActionText(quint32 actions);
 // How many 20-pixel lines the hover box shifts up for a raw text of this length.
 int RawMsgLineNum(quint16 rawLen, QByteArrayView rawInfo);
+// The description page of an event that the console's help has no page for: it names the
+// event by its own number.
+QString MissingDescriptionPage(quint32 ruleId);
 // The hexadecimal and character dump (HTML) of a base64 payload. It ends at the first zero
 // byte. The short form keeps the first and last five lines of a long payload.
 QString RawDump(QByteArrayView rawInfo, bool full);

@@ -1,8 +1,8 @@
 #include "alerts/EventFilter.h"
 
 #include "public/TextUtil.h"
-#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
+#include "public/XmlReader.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -33,7 +33,7 @@ bool EventFilterList::Matches(quint32 ruleId, quint32 source, quint32 destinatio
 bool EventFilterList::RowIsFiltered(const AlertRow& row) const {
     if (rules_.isEmpty())
         return false;
-    return Matches(row.RuleID, NetFromDotted(row.src), NetFromDotted(row.dst));
+    return Matches(row.RuleID, row.SrcIP, row.DestIP);
 }
 
 bool EventFilterList::Contains(quint32 ruleId, quint32 source, quint32 destination) const {
@@ -55,7 +55,7 @@ bool EventFilterList::Remove(quint32 ruleId, quint32 source, quint32 destination
 }
 
 EventFilterRule IgnoreRule(IgnoreKind kind, quint32 ruleId, const QString& name, quint32 source,
-                          quint32 destination) {
+                           quint32 destination) {
     const QString none = QStringLiteral("-");
     switch (kind) {
     case IgnoreKind::Event:

@@ -39,8 +39,7 @@ public:
     // Removes the first such rule; false when there is none.
     bool Remove(quint32 ruleId, quint32 source, quint32 destination);
 
-    // True when a rule matches the row: its event, and its source and destination texts read
-    // back as addresses.
+    // True when a rule matches the row's event, source and destination.
     bool RowIsFiltered(const AlertRow& row) const;
     bool Matches(quint32 ruleId, quint32 source, quint32 destination) const;
 
@@ -50,11 +49,12 @@ private:
 
 // Whether one rule matches an alert with this event, source and destination. A rule without
 // an event but with both addresses, or with nothing at all, matches nothing.
-bool FilterMatches(const EventFilterRule& rule, quint32 ruleId, quint32 source, quint32 destination);
+bool FilterMatches(const EventFilterRule& rule, quint32 ruleId, quint32 source,
+                   quint32 destination);
 
 // The rule an ignore action builds from a row's event and its stored addresses.
 EventFilterRule IgnoreRule(IgnoreKind kind, quint32 ruleId, const QString& name, quint32 source,
-                          quint32 destination);
+                           quint32 destination);
 
 // The filter file: UTF-16 little-endian with a byte-order mark, one element per rule.
 namespace EventFilterFile {

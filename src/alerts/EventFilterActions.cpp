@@ -15,12 +15,13 @@ void Inform(const QString& text) {
 const QString kLaterEnding = QStringLiteral("\r\n已经被过滤。今后将不会被显示在控制台上,"
                                             "但仍然会记录到日志数据库中。通过日志分析可以看到。");
 
-QString Confirmation(IgnoreKind kind, const SelectedAlert& row, const EventFilterRule& rule) {
+QString Confirmation(IgnoreKind kind, const AlertRow& row, const EventFilterRule& rule) {
     const QString src = DottedNet(rule.source);
     const QString dst = DottedNet(rule.destination);
     switch (kind) {
     case IgnoreKind::Event:
-        return QStringLiteral("ID：") + row.id + QStringLiteral("\r\n事件：") + rule.name +
+        return QStringLiteral("ID：") + QString::number(row.SequenceNumber) +
+               QStringLiteral("\r\n事件：") + rule.name +
                QStringLiteral("\r\n已经被过滤。本事件将不会被显示在控制台上,但仍然会记录到日志数据"
                               "库中。通过日志分析可以看到");
     case IgnoreKind::EventFromSource:
@@ -55,11 +56,12 @@ bool NeedsDestination(IgnoreKind k) {
 
 } // namespace
 
-bool IgnoreSelected(IgnoreKind kind, const SelectedAlert& row, EventFilterList& list) {
-    if (!row.stored)
+bool IgnoreSelected(IgnoreKind kind, const SelectedAlert& selected, EventFilterList& list) {
+    if (!selected.row || !selected.stored)
         return false;
+    const AlertRow& row = *selected.row;
     const EventFilterRule rule =
-        IgnoreRule(kind, row.ruleId.toUInt(), row.eventName, row.stored->SrcIP, row.stored->DestIP);
+        IgnoreRule(kind, row.RuleID, row.Msg, selected.stored->SrcIP, selected.stored->DestIP);
     if (NeedsEvent(kind) && rule.name.isEmpty())
         return false;
     if (NeedsSource(kind) && rule.source == 0) {

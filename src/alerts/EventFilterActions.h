@@ -6,11 +6,9 @@
 
 namespace lk {
 
-// What an ignore action reads from the selected alert row.
+// What an ignore action takes from the selected alert row.
 struct SelectedAlert {
-    QString id;                            // the row's "id" text
-    QString ruleId;                        // its "ruleid" text
-    QString eventName;                     // its "事件" text
+    const AlertRow* row = nullptr;       // nullptr when no alert row is selected
     const StoredAlert* stored = nullptr; // its stored record; nullptr when it has none
 };
 

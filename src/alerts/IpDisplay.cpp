@@ -26,6 +26,11 @@ std::optional<AddressSide> IpDisplay::SideOf(int messageNumber) {
 }
 
 QString IpDisplay::DisplayAddress(quint32 address, AddressSide side) {
+    const std::optional<QString> name = NameOf(address, side);
+    return name ? *name : DottedFromNet(address);
+}
+
+std::optional<QString> IpDisplay::NameOf(quint32 address, AddressSide side) {
     const quint32 host = NetToHost(address);
     switch (mode_) {
     case IpDisplayMode::IpOnly:
@@ -45,7 +50,7 @@ QString IpDisplay::DisplayAddress(quint32 address, AddressSide side) {
             return node->name;
         break;
     }
-    return DottedFromHost(host);
+    return std::nullopt;
 }
 
 void IpDisplay::ResolveReply(AddressSide side, qint64 second, const QVariant& payload) {

@@ -33,6 +33,9 @@ public:
 
     // `address` in network byte order.
     QString DisplayAddress(quint32 address, AddressSide side);
+    // The name the current mode shows for an address, or nothing when it shows the dotted
+    // address; starts a lookup as DisplayAddress does.
+    std::optional<QString> NameOf(quint32 address, AddressSide side);
     void ResolveReply(AddressSide side, qint64 second, const QVariant& payload);
     bool IsPending(AddressSide side) const { return pending_[int(side)]; }
 

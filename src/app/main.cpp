@@ -1,13 +1,13 @@
 // The console's entry point: start-up in its fixed order, then the main window's event loop.
 #include "accounts/OperatorAccounts.h"
 #include "alerts/AddressBook.h"
+#include "alerts/AddressBookEditor.h"
 #include "alerts/AlertDetails.h"
 #include "alerts/AlertParts.h"
+#include "alerts/AlertWindow.h"
 #include "alerts/CustomWinCommands.h"
 #include "alerts/EventFilter.h"
 #include "alerts/NameCache.h"
-#include "alerts/AlertWindow.h"
-#include "alerts/AddressBookEditor.h"
 #include "app/AlertArchiveSink.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
@@ -21,19 +21,22 @@
 #include "platform/AppFile.h"
 #include "platform/AppPath.h"
 #include "platform/DebugLog.h"
+#include "platform/GuardedApplication.h"
 #include "platform/HostNameLookup.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "public/ConsoleDateTime.h"
 #include "rules/update/RuleCommands.h"
 #include "rules/upgrade/RuleUpgradeCommands.h"
-#include "shell/QtMessageBox.h"
-#include "shell/RightsService.h"
 #include "shell/AboutDialog.h"
 #include "shell/ClassConf.h"
-#include "shell/SplashScreen.h"
+#include "shell/IconTheme.h"
 #include "shell/MainWindow.h"
+#include "shell/QtMessageBox.h"
+#include "shell/RightsService.h"
+#include "shell/SplashScreen.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -105,14 +108,15 @@ void Warn(const QString& text) {
 lk::LogWorkerOptions LogOptions(const QString& appDir) {
     QStringList problems;
     const lk::ArchiveSettings archive =
-        lk::ArchiveConf::Read(lk::AppFile(appDir, u"\\etc\\archive.conf"), &problems);
+        lk::ArchiveConf::Read(lk::AppFile(appDir, lk::InstallPaths::kArchiveConf), &problems);
     for (const QString& problem : problems)
         lk::DebugLog::Write(problem);
     lk::LogWorkerOptions options;
     options.archive = archive.enabled;
     options.alertLimit = archive.queueLimit;
     options.retentionDays = archive.retentionDays;
-    const lk::ClassConf::Read_ own = lk::ClassConf::Read(lk::AppFile(appDir, u"\\etc\\class.conf"));
+    const lk::ClassConf::Read_ own =
+        lk::ClassConf::Read(lk::AppFile(appDir, lk::InstallPaths::kClassConf));
     options.consoleAddress = own.bindHost ? lk::DottedFromHost(*own.bindHost) : QString();
     return options;
 }
@@ -130,7 +134,7 @@ void FinishLogDatabase(lk::LogDatabase& logs) {
 
 int main(int argc, char* argv[]) {
     // 1. The date and time texts are the console's fixed formats (public/ConsoleDateTime).
-    QApplication app(argc, argv);
+    lk::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("larkspur-console"));
     QApplication::setApplicationVersion(QString::fromLatin1(lk::AboutDialog::kVersion));
     QApplication::setOrganizationName(QString::fromLatin1(lk::MessageCatalog::kMakerEnglish));
@@ -141,6 +145,7 @@ int main(int argc, char* argv[]) {
     const lk::AppPath appPath = lk::AppPath::Resolve(options.appPath);
     if (!appPath.Ok())
         Warn(lk::MessageCatalog::Message(16)); // "读取注册表错误"
+    lk::IconTheme::Use(appPath.Dir());         // the same icons on every desktop, or none
 
     // 3. One console per installation: a second start raises the first and ends.
     lk::SingleInstance instance(appPath.Dir());
@@ -198,7 +203,8 @@ int main(int argc, char* argv[]) {
         QApplication::exit(0);
     });
 
-    // 8. The main window, then the event loop. Whatever escapes ends the process with 0.
+    // 8. The main window, then the event loop. An error in an event ends only that event (the
+    // application's outermost handler); one that escapes the start-up ends the process with 1.
     try {
         lk::ShellSeams seams;
         seams.rights = rights;
@@ -255,7 +261,12 @@ int main(int argc, char* argv[]) {
             seams.commands, appPath.Dir(), [&mainForm] { return static_cast<QWidget*>(mainForm); });
         // The custom rule dialog picks its objects from the address book.
         ruleCommands->SetObjectPicker(
-            [addressBook](QWidget* parent) { lk::EditAddressBook(*addressBook, parent); });
+            [addressBook](QWidget* parent) -> std::optional<lk::PickedRange> {
+                const lk::AddressNode node = lk::EditAddressBook(*addressBook, parent);
+                if (node.id == 0 || node.ranges.isEmpty())
+                    return std::nullopt;
+                return lk::PickedRange{node.ranges.first().start, node.ranges.first().end};
+            });
         seams.commands = ruleCommands;
         seams.commands = std::make_shared<lk::RuleUpgradeCommands>(
             seams.commands, detectors->Commands(), detectors->Console(),
@@ -291,7 +302,16 @@ int main(int argc, char* argv[]) {
         QApplication::exec();
         mainForm = nullptr;
         FinishLogDatabase(*systemLog);
+    } catch (const std::exception& e) {
+        const QString text = QStringLiteral("larkspur-console: ended by an error: ") +
+                             QString::fromLocal8Bit(e.what());
+        lk::DebugLog::Write(text);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return 1;
     } catch (...) {
+        lk::DebugLog::Write(QStringLiteral("larkspur-console: ended by an unknown error"));
+        std::fprintf(stderr, "larkspur-console: ended by an unknown error\n");
+        return 1;
     }
     return 0;
 }

@@ -38,9 +38,9 @@ std::span<const char* const> DetectorActionNames();
 // The selected row as the rules see it.
 struct SelectedDetector {
     int objectType = 0;
-    bool running = false; // the state column reads "正常"
-    bool master = false;  // the console column reads "主控制台"
-    bool linked = false;  // the console is registered with its message service
+    bool running = false; // the row shows the detector running
+    bool master = false;  // the detector names this console its main console
+    bool linked = false;  // the message service accepted the console's registration
 };
 
 // The first matching line of the rules for the selected detector.

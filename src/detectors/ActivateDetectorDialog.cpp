@@ -2,6 +2,7 @@
 
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
+#include "detectors/EventGuard.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/MessageBox.h"
 
@@ -27,7 +28,8 @@ const char* const kExplanation =
     "以这种方式添加的探测器会自动启动。";
 }
 
-ActivateDetectorDialog::ActivateDetectorDialog(DetectorTable& table, DetectorConsole& console, QWidget* parent)
+ActivateDetectorDialog::ActivateDetectorDialog(DetectorTable& table, DetectorConsole& console,
+                                               QWidget* parent)
     : QDialog(parent), table_(table), console_(console), address_(new QLineEdit),
       kinds_(new QComboBox), memo_(new QPlainTextEdit), setupLink_(new QLabel),
       add_(new QPushButton(QStringLiteral("添加"))) {
@@ -56,8 +58,9 @@ ActivateDetectorDialog::ActivateDetectorDialog(DetectorTable& table, DetectorCon
     setupLink_->setObjectName(QStringLiteral("stSetup"));
     setupLink_->setText(QStringLiteral("<a href=\"setup\">“参数设置”</a>"));
     setupLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(setupLink_, &QLabel::linkActivated, this,
-            [this] { console_.StartCompanion(QStringLiteral("cfgdesk.exe")); });
+    connect(setupLink_, &QLabel::linkActivated, this, [this] {
+        EventGuard::Run([this] { console_.StartCompanion(QStringLiteral("cfgdesk.exe")); });
+    });
 
     auto* group = new QGroupBox(QStringLiteral("添加探测器"));
     auto* form = new QFormLayout(group);
@@ -76,9 +79,10 @@ ActivateDetectorDialog::ActivateDetectorDialog(DetectorTable& table, DetectorCon
     buttons->addButton(add_, QDialogButtonBox::ActionRole);
     buttons->addButton(quit, QDialogButtonBox::RejectRole);
     buttons->addButton(help, QDialogButtonBox::HelpRole);
-    connect(add_, &QPushButton::clicked, this, [this] { Add(); });
+    connect(add_, &QPushButton::clicked, this, [this] { EventGuard::Run([this] { Add(); }); });
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { console_.ShowHelpTopic(kHelpTopic); });
+    connect(help, &QPushButton::clicked, this,
+            [this] { EventGuard::Run([this] { console_.ShowHelpTopic(kHelpTopic); }); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);

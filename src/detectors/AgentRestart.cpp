@@ -5,19 +5,17 @@
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorTableModel.h"
 #include "shell/WaitingBox.h"
+#include "platform/EventLoopWait.h"
 #include "platform/WindowMessage.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
-#include <QThread>
 
 namespace lk {
 
 namespace {
 constexpr int kInfoIcon = 0;
 constexpr int kMarkIcon = 1;
-const QString kDisconnected = QStringLiteral("断开");
+constexpr int kPollMs = 10; // how often a wait looks at the detector table
 } // namespace
 
 AgentRestart::AgentRestart(DetectorCommands& commands, DetectorConsole& console)
@@ -59,7 +57,7 @@ bool AgentRestart::Run(const DetectorKey& key, bool filterTimeChanged, bool mast
                     return false;
             }
         }
-        Pause(commands_.parameterPauseMs);
+        EventLoopWait::Pause(commands_.parameterPauseMs);
         Line(QStringLiteral("启动探测器"), kMarkIcon);
         if (!masterChanged) {
             if (!StartAndWait(key, QStringLiteral("启动探测器超时，请稍后再试")))
@@ -91,31 +89,16 @@ bool AgentRestart::StartAndWait(const DetectorKey& key, const QString& timeoutTe
 
 bool AgentRestart::ShowsDisconnected(const DetectorKey& key) const {
     const DetectorTable* table = commands_.Table();
-    const int row = table ? table->FindDetectorRow(key) : -1;
-    return row >= 0 && table->Model().Text(row, DetectorTableModel::ColState) == kDisconnected;
+    return table && table->StateOf(key) == DetectorState::Disconnected;
 }
 
 bool AgentRestart::WaitUntil(const DetectorKey& key, bool running) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
+    EventLoopWait wait([this, &key, running] {
         const DetectorTable* table = commands_.Table();
-        if (table && table->IsDetectorRunning(key) == running)
-            return true;
-        if (clock.elapsed() > commands_.parameterWaitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::yieldCurrentThread();
-    }
-}
-
-void AgentRestart::Pause(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::yieldCurrentThread();
-    }
+        return table && table->IsDetectorRunning(key) == running;
+    });
+    wait.PollEvery(kPollMs);
+    return wait.Run(commands_.parameterWaitMs) == EventLoopWait::Outcome::Reached;
 }
 
 } // namespace lk

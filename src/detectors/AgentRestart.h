@@ -11,8 +11,8 @@ class DetectorConsole;
 
 // What a network detector's new parameters need once the detector has accepted them: a new
 // filter time restarts that detector, a new main console restarts every running detector at
-// its address. Each step is a line of the open waiting box; the waits poll the detector table
-// while events keep flowing.
+// its address. Each step is a line of the open waiting box; the waits look at the detector
+// table from the event loop, so status reports keep updating it meanwhile.
 class AgentRestart {
 public:
     AgentRestart(DetectorCommands& commands, DetectorConsole& console);
@@ -24,7 +24,6 @@ private:
     bool StopAndWait(const DetectorKey& key);
     bool StartAndWait(const DetectorKey& key, const QString& timeoutText);
     bool WaitUntil(const DetectorKey& key, bool running);
-    void Pause(int ms);
     bool ShowsDisconnected(const DetectorKey& key) const;
     void Line(const QString& text, int icon);
     bool Fail(const QString& text);

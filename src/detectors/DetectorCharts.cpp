@@ -4,9 +4,13 @@
 
 #include <QChart>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QLineSeries>
+#include <QPen>
 #include <QPointer>
 #include <QValueAxis>
+#include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace lk {
@@ -39,7 +43,33 @@ constexpr DetectorCharts::Chart kTrafficOrder[] = {
     DetectorCharts::ICMP, DetectorCharts::ARP,   DetectorCharts::IPv6, DetectorCharts::IGMP,
 };
 
+// Fifteen colours that stay apart from each other and bright enough on the black plot, each
+// chosen the farthest (in RGB) from those before it.
+constexpr QRgb kSeriesColours[DetectorCharts::kMaxSeries] = {
+    0xff5050, 0x00ffff, 0x7fff00, 0x824cff, 0xffffff, 0x00cc3d, 0xff00e5, 0x70ccb0,
+    0xcc8e00, 0xedff4c, 0xcc70b9, 0x008ecc, 0xffae8c, 0x4cff70, 0x4ca5ff,
+};
+
+// A round upper bound for the value axis: 1, 2, 2.5 or 5 times a power of ten, at least `value`.
+qreal RoundUp(qreal value) {
+    if (value <= 1)
+        return 1;
+    const qreal power = std::pow(10.0, std::floor(std::log10(value)));
+    for (const qreal step : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (step * power >= value)
+            return step * power;
+    return 10 * power;
+}
+
 } // namespace
+
+QColor DetectorCharts::SeriesColour(int index) {
+    return QColor::fromRgb(kSeriesColours[size_t(index) % std::size(kSeriesColours)]);
+}
+
+qreal DetectorCharts::NiceAxisMax(qreal largest) {
+    return RoundUp(largest * 1.05);
+}
 
 struct DetectorCharts::Book {
     // A chart view that shows the chart owns it from then on; until then the book does.
@@ -69,13 +99,24 @@ DetectorCharts::DetectorCharts(std::function<QDateTime()> now) : now_(std::move(
         chart.setTitle(QString::fromUtf8(look.title));
         chart.setBackgroundBrush(Qt::black);
         chart.setTitleBrush(Qt::white);
+        // The legend stands beside the plot, never over it.
         chart.legend()->setLabelColor(Qt::white);
+        chart.legend()->setAlignment(Qt::AlignRight);
+        chart.setMargins(QMargins(2, 0, 2, 0));
+        chart.setBackgroundRoundness(0);
+        chart.layout()->setContentsMargins(0, 0, 0, 0);
         chart.setAnimationOptions(QChart::NoAnimation);
+        const QColor grid(0x40, 0x40, 0x40);
         book->bottom = new QDateTimeAxis;
-        book->bottom->setFormat(QStringLiteral("H:mm"));
+        book->bottom->setFormat(QStringLiteral("HH:mm"));
+        book->bottom->setTickCount(kTimeTicks);
         book->bottom->setLabelsColor(Qt::white);
+        book->bottom->setGridLineColor(grid);
         book->left = new QValueAxis;
         book->left->setLabelsColor(Qt::white);
+        book->left->setGridLineColor(grid);
+        book->left->setLabelFormat(QStringLiteral("%.10g"));
+        book->left->setTickCount(kValueTicks);
         book->left->setRange(0, look.percent ? 100 : 1);
         book->percent = look.percent;
         chart.addAxis(book->bottom, Qt::AlignBottom);
@@ -130,6 +171,9 @@ int DetectorCharts::EnsureSeries(Chart chart, quint32 addressNet) {
         return -1;
     auto* series = new QLineSeries;
     series->setName(DottedFromNet(addressNet));
+    QPen pen(SeriesColour(int(book.series.size())));
+    pen.setWidthF(1.0);
+    series->setPen(pen);
     book.chart->addSeries(series);
     series->attachAxis(book.bottom);
     series->attachAxis(book.left);
@@ -159,7 +203,7 @@ void DetectorCharts::AfterAdd(Book& book, QLineSeries* series, const QDateTime& 
         series->removePoints(0, series->count() - kMaxPoints);
     if (!book.percent && y > book.largestY) {
         book.largestY = y;
-        book.left->setRange(0, y * 1.1);
+        book.left->setRange(0, NiceAxisMax(y));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "messaging/Reports.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <array>
@@ -25,6 +26,16 @@ public:
     static constexpr int kMaxPoints = 700;
     static constexpr int kHeadroomSecs = 5 * 60;
     static constexpr int kWindowSecs = 60 * 60;
+    // Labels on the time axis (every 10 minutes of the hour shown plus its two ends) and on the
+    // value axis (fifths of the range, so a round maximum gives round ticks).
+    static constexpr int kTimeTicks = 7;
+    static constexpr int kValueTicks = 6;
+
+    // The colour of the n-th series of a chart; the fifteen are all different.
+    static QColor SeriesColour(int index);
+    // The value axis's maximum for a largest value: a little above it and round (1, 2, 2.5 or 5
+    // times a power of ten), so the axis' fifths are round numbers too.
+    static qreal NiceAxisMax(qreal largest);
 
     // `now` gives the X value of new points (default: the current local date-time).
     explicit DetectorCharts(std::function<QDateTime()> now = {});

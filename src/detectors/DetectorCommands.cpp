@@ -1,30 +1,30 @@
 #include "detectors/DetectorCommands.h"
 
-#include "detectors/DetectorConsole.h"
-#include "detectors/DetectorTable.h"
-#include "detectors/ParameterDialog.h"
-#include "detectors/SessionRecorder.h"
 #include "detectors/ActivateDetectorDialog.h"
-#include "detectors/IntranetParametersDialog.h"
-#include "shell/WaitingBox.h"
-#include "detectors/SessionRecordingDialog.h"
-#include "detectors/SessionButtonBlinker.h"
+#include "detectors/DetectorConsole.h"
 #include "detectors/DetectorParametersDialog.h"
+#include "detectors/DetectorTable.h"
+#include "detectors/EventGuard.h"
+#include "detectors/IntranetParametersDialog.h"
+#include "detectors/ParameterDialog.h"
+#include "detectors/SessionButtonBlinker.h"
+#include "detectors/SessionRecorder.h"
+#include "detectors/SessionRecordingDialog.h"
+#include "messaging/DetectorLink.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/StartTargets.h"
-#include "messaging/DetectorLink.h"
 #include "platform/AppFile.h"
+#include "platform/EventLoopWait.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
 #include "public/GbkText.h"
 #include "shell/MainActions.h"
+#include "shell/WaitingBox.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QUrl>
 
 namespace lk {
@@ -37,14 +37,17 @@ constexpr int kCommandDanger = 2;
 } // namespace
 
 DetectorCommands::DetectorCommands(DetectorConsole& console, std::function<DetectorTable*()> table)
-    : console_(console), table_(std::move(table)) {
+    : console_(console), table_(std::move(table)), blinker_([this](qint64 step) {
+          if (QObject* main = console_.MainObject())
+              PostWindowMessage(main, WM_SESSION_BLINK, {}, step);
+      }) {
     recorder_ = std::make_unique<SessionRecorder>(
         [this](int number, quint32 netAddress, const QByteArray& body) {
             // Through the main window when there is one, as every detector request goes.
             if (!SendWindowMessage(console_.MainObject(), number, {}, 0, netAddress, body))
                 SendSessionRequest(number, netAddress, body);
         },
-        [this](int ms) { Pause(ms); });
+        [](int ms) { EventLoopWait::Pause(ms); });
 }
 
 DetectorCommands::~DetectorCommands() {
@@ -62,6 +65,10 @@ QString DetectorCommands::Caption(const char* action) const {
 }
 
 void DetectorCommands::Run(const QString& name) {
+    EventGuard::Run([&] { RunCommand(name); });
+}
+
+void DetectorCommands::RunCommand(const QString& name) {
     const QByteArray n = name.toLatin1();
     if (n == "ActStartAgent")
         StartDetector();
@@ -92,6 +99,10 @@ void DetectorCommands::Run(const QString& name) {
 }
 
 void DetectorCommands::OnWindowMessage(const WindowMessage& m) {
+    EventGuard::Run([&] { HandleWindowMessage(m); });
+}
+
+void DetectorCommands::HandleWindowMessage(const WindowMessage& m) {
     const WindowMessageKey& k = m.Key();
     const QByteArray none;
     switch (m.Number()) {
@@ -172,19 +183,8 @@ void DetectorCommands::ShowSessionReply(bool succeeded) {
 }
 
 void DetectorCommands::OnSessionData(const QByteArray& /*body*/) {
-    if (!sessionRefresh)
-        return;
-    const QPointer<QObject> main = console_.MainObject();
-    SessionButtonBlinker::StartIfReady(blinkReady_, [main](qint64 step) {
-        // The window is looked at on its own thread only: it may be gone by then.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [main, step] {
-                if (main)
-                    PostWindowMessage(main.data(), WM_SESSION_BLINK, {}, step);
-            },
-            Qt::QueuedConnection);
-    });
+    if (sessionRefresh)
+        blinker_.Start();
 }
 
 void DetectorCommands::SendParameters(const DetectorKey& key, const QByteArray& text) {
@@ -276,30 +276,18 @@ bool DetectorCommands::Confirm(const QString& text) const {
                                       MessageBox::Yes | MessageBox::No) == MessageBox::Answer::Yes;
 }
 
-void DetectorCommands::Pause(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(quint32(waitSleepMs));
-    }
-}
-
 bool DetectorCommands::IsDetectorRunning(const DetectorKey& key) const {
     const DetectorTable* table = table_ ? table_() : nullptr;
     return table && table->IsDetectorRunning(key);
 }
 
 bool DetectorCommands::WaitForStatus(const DetectorKey& key, bool running) {
-    for (int failed = 0;;) {
-        DetectorTable* table = table_ ? table_() : nullptr;
-        if (table && table->IsDetectorRunning(key) == running)
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(quint32(waitSleepMs));
-        if (++failed >= waitChecks)
-            return false;
-    }
+    EventLoopWait wait([this, &key, running] {
+        const DetectorTable* table = Table();
+        return table && table->IsDetectorRunning(key) == running;
+    });
+    wait.PollEvery(waitSleepMs);
+    return wait.Run(waitChecks * waitSleepMs) == EventLoopWait::Outcome::Reached;
 }
 
 void DetectorCommands::RunWaitingCommand(int windowMessage, const WaitTexts& texts,
@@ -311,7 +299,7 @@ void DetectorCommands::RunWaitingCommand(int windowMessage, const WaitTexts& tex
     box->AddLine(texts.opening, kWarningIcon);
     console_.SendToMain(windowMessage, key);
     if (pauseMs > 0)
-        Pause(pauseMs);
+        EventLoopWait::Pause(pauseMs);
     const bool reached = WaitForStatus(key, wantRunning);
     if (reached) {
         if (box) {
@@ -356,8 +344,13 @@ void DetectorCommands::ReloadRules() {
 }
 
 void DetectorCommands::ConfirmAndSend(int windowMessage, const QString& caption) {
-    if (Confirm(MessageCatalog::Message(20))) // "确认执行该操作?"
-        console_.SendToMain(windowMessage, Selected());
+    // The question names the detector whose server is meant.
+    const DetectorKey key = Selected();
+    const QString verb = windowMessage == WM_AGENT_SHUTDOWNHOST ? QStringLiteral("关闭")
+                                                                : QStringLiteral("重新启动");
+    if (Confirm(verb + DetectorText(key) + QStringLiteral("所在的服务器，") +
+                MessageCatalog::Message(20))) // "确认执行该操作?"
+        console_.SendToMain(windowMessage, key);
     console_.WriteSystemLog(kCommandDanger, caption);
 }
 
@@ -387,7 +380,7 @@ void DetectorCommands::RollBack() {
     if (!Confirm(MessageCatalog::Message(20)))
         return;
     console_.SendToMain(WM_AGENT_ROLLBACK, Selected());
-    QFile::remove(AppFile(console_.AppPath(), u"\\template\\rollback.log"));
+    QFile::remove(AppFile(console_.AppPath(), InstallPaths::kRollbackLog));
     if (const MainActions* actions = console_.Actions())
         if (QAction* a = (*actions)["ActComback"])
             a->setEnabled(false);

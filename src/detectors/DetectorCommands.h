@@ -1,9 +1,9 @@
 #pragma once
 #include "detectors/DetectorKey.h"
+#include "detectors/SessionButtonBlinker.h"
 #include "shell/CommandCenter.h"
 
 #include <QPointer>
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -45,8 +45,8 @@ public:
     WaitingBox* ShowWaitingBox();
     WaitingBox* OpenBox() const;
 
-    // Polls the table until the detector is (or is not) running: true when it got there,
-    // false after the last check. Events keep flowing meanwhile.
+    // Waits until the table shows the detector (not) running: true when it got there, false
+    // after `waitChecks` looks `waitSleepMs` apart. Events keep flowing meanwhile.
     bool WaitForStatus(const DetectorKey& key, bool running);
     // The detector's row shows it running (false before the table exists).
     bool IsDetectorRunning(const DetectorKey& key) const;
@@ -71,6 +71,7 @@ public:
     void StartDetector();
     void StopDetector();
     void ReloadRules();
+    // Restart or shutdown of the selected detector's server, after a question naming it.
     void ConfirmAndSend(int windowMessage, const QString& caption);
     void SendAndLog(int windowMessage, const QString& caption);
     void RequestParameters();
@@ -87,7 +88,7 @@ public:
     SessionRecordingDialog* SessionDialog();
     // Session data makes the session button blink (when set).
     bool sessionRefresh = true;
-    const std::shared_ptr<std::atomic<bool>>& BlinkReady() const { return blinkReady_; }
+    SessionButtonBlinker& Blinker() { return blinker_; }
 
 private:
     struct WaitTexts {
@@ -95,13 +96,14 @@ private:
         QString done;
         QString timeout;
     };
+    void RunCommand(const QString& name);
+    void HandleWindowMessage(const WindowMessage& message);
     void RunWaitingCommand(int windowMessage, const WaitTexts& texts, bool wantRunning, int pauseMs,
                            bool logOnSuccess);
     DetectorKey Selected() const;
     QString Caption(const char* action) const;
     QString DetectorText(const DetectorKey& key) const;
     bool Confirm(const QString& text) const;
-    void Pause(int ms);
 
     DetectorConsole& console_;
     std::function<DetectorTable*()> table_;
@@ -109,7 +111,7 @@ private:
     std::unique_ptr<SessionRecorder> recorder_;
     QPointer<SessionRecordingDialog> tapeview_;
     QPointer<ParameterDialog> parameterDialog_;
-    std::shared_ptr<std::atomic<bool>> blinkReady_ = std::make_shared<std::atomic<bool>>(true);
+    SessionButtonBlinker blinker_;
 };
 
 } // namespace lk

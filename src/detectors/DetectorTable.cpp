@@ -5,10 +5,10 @@
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTableModel.h"
 #include "detectors/UpgradeChoice.h"
-#include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "platform/AppFile.h"
 #include "platform/DiskSpace.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 #include "public/ConsoleDateTime.h"
 #include "public/GbkText.h"
@@ -19,27 +19,6 @@
 
 namespace lk {
 
-namespace {
-using T = DetectorTableModel;
-
-const QString& RunningText() {
-    static const QString text = QString::fromUtf8(MessageCatalog::LinkStateNames[0]);
-    return text;
-}
-const QString& StoppedText() {
-    static const QString text = QString::fromUtf8(MessageCatalog::LinkStateNames[1]);
-    return text;
-}
-const QString& MasterText() {
-    static const QString text = MessageCatalog::Message(34);
-    return text;
-}
-const QString& SecondaryText() {
-    static const QString text = MessageCatalog::Message(35);
-    return text;
-}
-} // namespace
-
 DetectorTable::DetectorTable(DetectorTableModel& model, DetectorCharts& charts,
                              DetectorConsole& console)
     : model_(model), charts_(charts), console_(console) {
@@ -47,19 +26,19 @@ DetectorTable::DetectorTable(DetectorTableModel& model, DetectorCharts& charts,
 }
 
 int DetectorTable::FindDetectorRow(const DetectorKey& key) const {
-    return model_.FindDetectorRow(key);
+    // Rows are matched by their values: a row of an object type without a name is just
+    // another row, and never stops the lookup of the others.
+    return model_.FindRow(key.ip, key.objectType);
 }
 
 DetectorKey DetectorTable::ReadRowKey(int row) const {
-    return model_.ReadRowKey(row);
+    return model_.Row(row).Key();
 }
 
 int DetectorTable::AddRow(const DetectorKey& key) {
-    const int row = model_.AppendRow();
+    const int row = model_.AppendRow(key.ip, key.objectType);
     charts_.EnsureSeries(DetectorCharts::Cpu, key.ip);
     charts_.EnsureSeries(DetectorCharts::Memory, key.ip);
-    model_.PutBar(row, T::ColCpu);
-    model_.PutBar(row, T::ColMemory);
     return row;
 }
 
@@ -84,9 +63,7 @@ void DetectorTable::ApplyStatusReport(const DetectorKey& key, const StatusReport
 }
 
 void DetectorTable::FillFromStatus(int row, const DetectorKey& key, const StatusReport& report) {
-    // The row matched the key, so the key names the detector the row names (a new row has
-    // no cells yet to read it from).
-    if (model_.Text(row, T::ColTemplate).isEmpty())
+    if (!model_.Row(row).templateStamp)
         RequestDetectorInfo(key);
     if (firstStatus_) {
         firstStatus_ = false;
@@ -94,15 +71,11 @@ void DetectorTable::FillFromStatus(int row, const DetectorKey& key, const Status
     }
     if (key.ip == kNoAddress)
         return;
-    model_.SetText(row, T::ColAddress, DottedFromNet(key.ip));
-    SetState(row, true);
-    model_.SetText(row, T::ColType, MessageCatalog::ObjectTypeName(key.objectType));
+    model_.SetState(row, DetectorState::Running);
     const quint32 cpu = report.values[0];
     const quint32 memory = report.values[1];
-    model_.SetLoad(row, T::ColCpu, cpu);
-    model_.SetLoad(row, T::ColMemory, memory);
-    model_.SetText(row, T::ColDisk, QString::number(report.values[3]));
-    AfterRowChange(row);
+    model_.SetLoad(row, cpu, memory, report.values[3]);
+    UpdateActionStates();
     charts_.AddPoint(DetectorCharts::Cpu, key.ip, qreal(cpu));
     charts_.AddPoint(DetectorCharts::Memory, key.ip, qreal(memory));
 }
@@ -126,27 +99,11 @@ void DetectorTable::ApplyInfoReport(const DetectorKey& key, const InfoReport& re
 void DetectorTable::FillFromInfo(int row, const DetectorKey& key, const InfoReport& report) {
     if (key.ip == kNoAddress)
         return;
-    model_.SetText(row, T::ColAddress, DottedFromNet(key.ip));
-    model_.SetText(row, T::ColType, MessageCatalog::ObjectTypeName(key.objectType));
-    model_.SetText(row, T::ColTemplate,
-                   FromGbk(report.value4) + QLatin1Char('(') + FromGbk(report.value3) +
-                       QLatin1Char(')'));
-    model_.SetText(row, T::ColRuleVersion, FromGbk(report.value2));
-    SetState(row, true);
-    model_.SetText(row, T::ColPlatform, MessageCatalog::PlatformName(int(report.platform)));
     const bool master = report.consoleAddress == console_.OwnAddress();
-    model_.SetText(row, T::ColConsole, master ? MasterText() : SecondaryText());
-    model_.SetPicture(row, T::ColType, master ? T::MasterPicture : T::NoPicture);
-    AfterRowChange(row);
-}
-
-void DetectorTable::SetState(int row, bool running) {
-    model_.SetText(row, T::ColState, running ? RunningText() : StoppedText());
-    model_.SetPicture(row, T::ColAddress, running ? T::RunningPicture : T::DisconnectedPicture);
-}
-
-void DetectorTable::AfterRowChange(int row) {
-    model_.Repaint(row);
+    model_.SetInformation(row, int(report.platform), report.value2,
+                          {FromGbk(report.value4), FromGbk(report.value3)},
+                          master ? ConsoleRole::Master : ConsoleRole::Secondary);
+    model_.SetState(row, DetectorState::Running);
     UpdateActionStates();
 }
 
@@ -157,29 +114,23 @@ void DetectorTable::ApplyStopNotice(const DetectorKey& key) {
     }
     const int row = FindDetectorRow(key);
     if (row >= 0) {
-        SetState(row, false);
-        AfterRowChange(row);
+        model_.SetState(row, DetectorState::Disconnected);
+        UpdateActionStates();
     }
     UpdateDetectorCount();
 }
 
 void DetectorTable::MarkHostDisconnected(quint32 addressNet) {
-    for (int row = 0; row < model_.RowCount(); ++row) {
-        const QString& address = model_.Text(row, T::ColAddress);
-        if (address.isEmpty())
-            break;
-        if (T::AddressOf(address) == addressNet)
-            SetState(row, false);
-    }
-    model_.RepaintAll();
+    for (int row = 0; row < model_.RowCount(); ++row)
+        if (model_.Row(row).address == addressNet)
+            model_.SetState(row, DetectorState::Disconnected);
     UpdateActionStates();
     UpdateDetectorCount();
 }
 
 void DetectorTable::MarkAllDisconnected() {
     for (int row = 0; row < model_.RowCount(); ++row)
-        SetState(row, false);
-    model_.RepaintAll();
+        model_.SetState(row, DetectorState::Disconnected);
     UpdateActionStates();
     UpdateDetectorCount();
 }
@@ -187,12 +138,8 @@ void DetectorTable::MarkAllDisconnected() {
 bool DetectorTable::AddDetector(const DetectorKey& key) {
     if (FindDetectorRow(key) >= 0)
         return false;
-    const int row = AddRow(key);
-    model_.SetText(row, T::ColAddress, DottedFromNet(key.ip));
-    model_.SetText(row, T::ColType, MessageCatalog::ObjectTypeName(key.objectType));
-    SetState(row, false);
-    model_.SetText(row, T::ColPlatform, MessageCatalog::PlatformName(key.platform));
-    model_.Repaint(row);
+    const int row = AddRow(key); // disconnected until it reports
+    model_.SetPlatform(row, key.platform);
     console_.PostToMain(WM_AGENT_START, key);
     UpdateActionStates();
     HideSelection();
@@ -205,36 +152,25 @@ void DetectorTable::ClearTemplateCell(const DetectorKey& key) {
     const int row = FindDetectorRow(key);
     if (row < 0)
         return;
-    model_.SetText(row, T::ColTemplate, QString());
-    model_.Repaint(row);
+    model_.ClearTemplateStamp(row);
+}
+
+std::optional<DetectorState> DetectorTable::StateOf(const DetectorKey& key) const {
+    const int row = FindDetectorRow(key);
+    return row < 0 ? std::nullopt : std::optional(model_.Row(row).state);
 }
 
 bool DetectorTable::IsDetectorRunning(const DetectorKey& key) const {
-    for (int row = 0; row < model_.RowCount(); ++row)
-        if (model_.Text(row, T::ColState) == RunningText() &&
-            T::AddressOf(model_.Text(row, T::ColAddress)) == key.ip &&
-            T::ObjectTypeCode(model_.Text(row, T::ColType)) == key.objectType)
-            return true;
-    return false;
+    return StateOf(key) == DetectorState::Running;
 }
 
 bool DetectorTable::IsMasterConsole(const DetectorKey& key) const {
-    for (int row = 0; row < model_.RowCount(); ++row)
-        if (model_.Text(row, T::ColConsole) == MasterText() &&
-            T::AddressOf(model_.Text(row, T::ColAddress)) == key.ip &&
-            T::ObjectTypeCode(model_.Text(row, T::ColType)) == key.objectType)
-            return true;
-    return false;
+    const int row = FindDetectorRow(key);
+    return row >= 0 && model_.Row(row).console == ConsoleRole::Master;
 }
 
 bool DetectorTable::IsRunningUnderThisConsole(const DetectorKey& key) const {
-    for (int row = 0; row < model_.RowCount(); ++row)
-        if (model_.Text(row, T::ColConsole) == MasterText() &&
-            model_.Text(row, T::ColState) == RunningText() &&
-            T::AddressOf(model_.Text(row, T::ColAddress)) == key.ip &&
-            T::ObjectTypeCode(model_.Text(row, T::ColType)) == key.objectType)
-            return true;
-    return false;
+    return IsMasterConsole(key) && IsDetectorRunning(key);
 }
 
 void DetectorTable::RequestDetectorInfo(const DetectorKey& key) {
@@ -269,8 +205,9 @@ bool DetectorTable::RemoveSelectedRow() {
     const int row = SelectedRow();
     if (row < 0)
         return false;
-    model_.RemoveRow(row);
+    // The view lets go of the row before it goes.
     HideSelection();
+    model_.RemoveRow(row);
     DisableAllActions();
     UpdateDetectorCount();
     return true;
@@ -292,11 +229,12 @@ void DetectorTable::UpdateActionStates() {
         DisableAllActions();
         return;
     }
-    const DetectorKey key = ReadRowKey(row);
+    const DetectorRow& shown = model_.Row(row);
+    const DetectorKey key = shown.Key();
     SelectedDetector selected;
     selected.objectType = key.objectType;
-    selected.running = model_.Text(row, T::ColState) == RunningText();
-    selected.master = model_.Text(row, T::ColConsole) == MasterText();
+    selected.running = shown.state == DetectorState::Running;
+    selected.master = shown.console == ConsoleRole::Master;
     selected.linked = console_.Linked();
     const ActionToggles toggles = DetectorActionStates(selected);
     const auto names = DetectorActionNames();
@@ -315,7 +253,7 @@ void DetectorTable::UpdateActionStates() {
             break;
         case Toggle::OnIfRollbackLog:
             action->setEnabled(
-                QFileInfo::exists(AppFile(console_.AppPath(), u"\\template\\rollback.log")));
+                QFileInfo::exists(AppFile(console_.AppPath(), InstallPaths::kRollbackLog)));
             break;
         case Toggle::OnIfMaster:
             action->setEnabled(IsMasterConsole(key));
@@ -327,7 +265,7 @@ void DetectorTable::UpdateActionStates() {
 QString DetectorTable::DetectorCountText() const {
     int running = 0;
     for (int row = 0; row < model_.RowCount(); ++row)
-        if (model_.Text(row, T::ColState) == RunningText())
+        if (model_.Row(row).state == DetectorState::Running)
             ++running;
     const int stopped = model_.RowCount() - running;
     return QStringLiteral("共连接%1个探测器,其中%2个运行中,%3个停止中")
@@ -355,11 +293,12 @@ void DetectorTable::CheckDiskAndUpgrade() {
     if (console_.upgradeRunning)
         return;
     const QByteArray version =
-        UpgradeChoice::TemplateRuleVersion(AppFile(appPath, u"\\template\\default.template"));
+        UpgradeChoice::TemplateRuleVersion(AppFile(appPath, InstallPaths::kSystemTemplate));
     const int row = UpgradeChoice::ChooseRow(model_, version);
     if (row < 0 || console_.upgradeRunning)
         return;
-    console_.PostToMain(WM_AGENT_RULEUPGRADE, ReadRowKey(row), 0);
+    constexpr qint64 kAutomaticUpgrade = 0; // not asked for by the operator
+    console_.PostToMain(WM_AGENT_RULEUPGRADE, ReadRowKey(row), kAutomaticUpgrade);
     console_.upgradeRunning = true;
 }
 

@@ -1,19 +1,20 @@
 #pragma once
 #include "detectors/DetectorKey.h"
+#include "detectors/DetectorTableModel.h"
 #include "messaging/Reports.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace lk {
 
 class DetectorCharts;
 class DetectorConsole;
-class DetectorTableModel;
 
 // What the detector window does with the table: reports turned into rows and chart points,
 // the selection and the commands it allows, the status-bar count, and the 30-second check of
-// disk space and automatic rule upgrades. Works on the cells of the model only.
+// disk space and automatic rule upgrades. Works on the typed rows of the model.
 class DetectorTable {
 public:
     static constexpr quint32 kNoAddress = 0xFFFFFFFFu; // reports from it change nothing
@@ -35,8 +36,10 @@ public:
     bool AddDetector(const DetectorKey& key);
     void ClearTemplateCell(const DetectorKey& key);
     bool IsDetectorRunning(const DetectorKey& key) const;
+    // The state of the detector's row; nothing when it has none.
+    std::optional<DetectorState> StateOf(const DetectorKey& key) const;
     bool IsMasterConsole(const DetectorKey& key) const;
-    // A row of the detector names this console its main console and shows "正常".
+    // The detector's row names this console its main console and shows it running.
     bool IsRunningUnderThisConsole(const DetectorKey& key) const;
 
     // Messages this window sends itself.
@@ -44,7 +47,8 @@ public:
     void BroadcastInfoRequest();
     void SendClockSync(const DetectorKey& key);
 
-    // The selection: shown once a row is clicked, hidden on deactivation and new rows.
+    // The selection: shown once the operator picks a row (mouse, keys or context menu),
+    // hidden on deactivation and new rows.
     void SelectRow(int row);
     void HideSelection();
     int SelectedRow() const { return selectionShown_ ? selectedRow_ : -1; }
@@ -66,8 +70,6 @@ private:
     int AddRow(const DetectorKey& key);
     void FillFromStatus(int row, const DetectorKey& key, const StatusReport& report);
     void FillFromInfo(int row, const DetectorKey& key, const InfoReport& report);
-    void SetState(int row, bool running);
-    void AfterRowChange(int row);
 
     DetectorTableModel& model_;
     DetectorCharts& charts_;

@@ -1,42 +1,19 @@
 #include "detectors/DetectorTableModel.h"
 
+#include "messaging/Addresses.h"
 #include "messaging/MessageCatalog.h"
-#include "messaging/ConsoleErrors.h"
+#include "public/GbkText.h"
 
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
-#include <vector>
 
 namespace lk {
 
 namespace {
 
-// The catalog's names as QString, built once, searched in table order like LookupCode.
-struct NameTable {
-    std::vector<std::pair<QString, int>> entries;
-    explicit NameTable(std::span<const CodedText> table) {
-        for (const CodedText& t : table)
-            entries.emplace_back(QString::fromUtf8(t.text), int(t.code));
-    }
-    int Code(const QString& name) const {
-        for (const auto& [text, code] : entries)
-            if (text == name)
-                return code;
-        return int(MessageCatalog::kNoCode);
-    }
-};
-
-const NameTable& ObjectTypes() {
-    static const NameTable table(MessageCatalog::ObjectTypeNames);
-    return table;
-}
-const NameTable& Platforms() {
-    static const NameTable table(MessageCatalog::PlatformNames);
-    return table;
-}
-
-QIcon PictureIcon(int picture) {
+QIcon PictureIcon(DetectorTableModel::Picture picture) {
+    using Picture = DetectorTableModel::Picture;
     static const auto make = [](QColor colour, bool square) {
         QPixmap pixmap(12, 12);
         pixmap.fill(Qt::transparent);
@@ -51,27 +28,51 @@ QIcon PictureIcon(int picture) {
         return QIcon(pixmap);
     };
     switch (picture) {
-    case DetectorTableModel::RunningPicture: {
+    case Picture::Running: {
         static const QIcon icon = make(QColor(0, 170, 0), false);
         return icon;
     }
-    case DetectorTableModel::DisconnectedPicture: {
+    case Picture::Disconnected: {
         static const QIcon icon = make(QColor(200, 0, 0), false);
         return icon;
     }
-    case DetectorTableModel::MasterPicture: {
+    case Picture::MasterConsole: {
         static const QIcon icon = make(QColor(30, 90, 200), true);
         return icon;
     }
-    default:
-        return {};
+    case Picture::None:
+        break;
     }
+    return {};
 }
 
-const QString kEmpty;
-const QString kUnknownType = QString::fromUtf8(MessageCatalog::kDefaultText);
+QString StateText(DetectorState state) {
+    static const QString running = QString::fromUtf8(MessageCatalog::LinkStateNames[0]);
+    static const QString disconnected = QString::fromUtf8(MessageCatalog::LinkStateNames[1]);
+    return state == DetectorState::Running ? running : disconnected;
+}
+
+QString ConsoleText(ConsoleRole console) {
+    switch (console) {
+    case ConsoleRole::Master:
+        return MessageCatalog::Message(34); // "主控制台"
+    case ConsoleRole::Secondary:
+        return MessageCatalog::Message(35); // "辅控制台"
+    case ConsoleRole::Unknown:
+        break;
+    }
+    return {};
+}
+
+bool IsBarColumn(int column) {
+    return column == DetectorTableModel::ColCpu || column == DetectorTableModel::ColMemory;
+}
 
 } // namespace
+
+DetectorKey DetectorRow::Key() const {
+    return {address, objectType, platform.value_or(int(MessageCatalog::kNoCode))};
+}
 
 DetectorTableModel::DetectorTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -83,26 +84,57 @@ int DetectorTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumns;
 }
 
-QVariant DetectorTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= RowCount())
+QString DetectorTableModel::DisplayText(const DetectorRow& row, int column) const {
+    switch (column) {
+    case ColAddress:
+        return DottedFromNet(row.address);
+    case ColType:
+        return MessageCatalog::ObjectTypeName(row.objectType);
+    case ColPlatform:
+        return row.platform ? MessageCatalog::PlatformName(*row.platform) : QString();
+    case ColRuleVersion:
+        return FromGbk(row.ruleVersion);
+    case ColTemplate:
+        return row.templateStamp ? row.templateStamp->name + QLatin1Char('(') +
+                                       row.templateStamp->date + QLatin1Char(')')
+                                 : QString();
+    case ColState:
+        return StateText(row.state);
+    case ColCpu:
+        return QString::number(row.cpu);
+    case ColMemory:
+        return QString::number(row.memory);
+    case ColDisk:
+        return row.diskMegabytes ? QString::number(*row.diskMegabytes) : QString();
+    case ColConsole:
+        return ConsoleText(row.console);
+    default:
         return {};
-    const int row = index.row();
+    }
+}
+
+QVariant DetectorTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !IsRow(index.row()) || index.column() >= kColumns)
+        return {};
+    const DetectorRow& row = Row(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        if (const Bar* bar = BarOf(row, column); bar && bar->present)
-            return QString::number(bar->value);
-        return Text(row, column);
+        return DisplayText(row, column);
     case Qt::DecorationRole:
         return PictureIcon(PictureOf(row, column));
     case PictureRole:
-        return PictureOf(row, column);
+        return QVariant::fromValue(PictureOf(row, column));
     case HasBarRole:
-        return HasBar(row, column);
+        return IsBarColumn(column);
     case BarValueRole:
-        return BarValue(row, column);
+        return column == ColCpu      ? QVariant(row.cpu)
+               : column == ColMemory ? QVariant(row.memory)
+                                     : QVariant();
     case BarColourRole:
-        return QColor::fromRgba(BarColour(row, column));
+        return IsBarColumn(column) ? QVariant(QColor::fromRgba(LoadColour(
+                                         column, column == ColCpu ? row.cpu : row.memory)))
+                                   : QVariant();
     default:
         return {};
     }
@@ -115,126 +147,97 @@ QVariant DetectorTableModel::headerData(int section, Qt::Orientation orientation
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-int DetectorTableModel::AppendRow() {
+DetectorTableModel::Picture DetectorTableModel::PictureOf(const DetectorRow& row, int column) {
+    if (column == ColAddress)
+        return row.state == DetectorState::Running ? Picture::Running : Picture::Disconnected;
+    if (column == ColType && row.console == ConsoleRole::Master)
+        return Picture::MasterConsole;
+    return Picture::None;
+}
+
+bool DetectorTableModel::IsKnownObjectType(int objectType) {
+    return MessageCatalog::ObjectTypeName(objectType) !=
+           QLatin1String(MessageCatalog::kDefaultText);
+}
+
+QRgb DetectorTableModel::LoadColour(int column, quint32 value) {
+    const quint32 redFrom = column == ColCpu ? kCpuRedFrom : kMemoryRedFrom;
+    return value < redFrom ? kTeal : kRed;
+}
+
+int DetectorTableModel::FindRow(quint32 address, int objectType) const {
+    for (int row = 0; row < RowCount(); ++row)
+        if (rows_[size_t(row)].address == address && rows_[size_t(row)].objectType == objectType)
+            return row;
+    return -1;
+}
+
+int DetectorTableModel::AppendRow(quint32 address, int objectType) {
     const int row = RowCount();
     beginInsertRows({}, row, row);
-    rows_.emplace_back();
+    DetectorRow added;
+    added.address = address;
+    added.objectType = objectType;
+    rows_.push_back(std::move(added));
     endInsertRows();
     return row;
 }
 
 void DetectorTableModel::RemoveRow(int row) {
-    if (row < 0 || row >= RowCount())
+    if (!IsRow(row))
         return;
     beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
     endRemoveRows();
 }
 
-const QString& DetectorTableModel::Text(int row, int column) const {
-    if (row < 0 || row >= RowCount() || column < 0 || column >= kColumns)
-        return kEmpty;
-    return rows_[size_t(row)].cells[size_t(column)].text;
+void DetectorTableModel::CellsChanged(int row, int firstColumn, int lastColumn) {
+    emit dataChanged(index(row, firstColumn), index(row, lastColumn));
 }
 
-void DetectorTableModel::SetText(int row, int column, const QString& text) {
-    if (row >= 0 && row < RowCount() && column >= 0 && column < kColumns)
-        rows_[size_t(row)].cells[size_t(column)].text = text;
-}
-
-int DetectorTableModel::PictureOf(int row, int column) const {
-    if (row < 0 || row >= RowCount() || column < 0 || column >= kColumns)
-        return NoPicture;
-    return rows_[size_t(row)].cells[size_t(column)].picture;
-}
-
-void DetectorTableModel::SetPicture(int row, int column, int picture) {
-    if (row >= 0 && row < RowCount() && column >= 0 && column < kColumns)
-        rows_[size_t(row)].cells[size_t(column)].picture = picture;
-}
-
-const DetectorTableModel::Bar* DetectorTableModel::BarOf(int row, int column) const {
-    if (row < 0 || row >= RowCount())
-        return nullptr;
-    const Row& r = rows_[size_t(row)];
-    return column == ColCpu ? &r.cpu : column == ColMemory ? &r.memory : nullptr;
-}
-
-DetectorTableModel::Bar* DetectorTableModel::BarOf(int row, int column) {
-    return const_cast<Bar*>(std::as_const(*this).BarOf(row, column));
-}
-
-void DetectorTableModel::PutBar(int row, int column) {
-    if (Bar* bar = BarOf(row, column))
-        *bar = Bar{true, 0, kTeal};
-}
-
-bool DetectorTableModel::HasBar(int row, int column) const {
-    const Bar* bar = BarOf(row, column);
-    return bar && bar->present;
-}
-
-quint32 DetectorTableModel::BarValue(int row, int column) const {
-    const Bar* bar = BarOf(row, column);
-    return bar ? bar->value : 0;
-}
-
-QRgb DetectorTableModel::BarColour(int row, int column) const {
-    const Bar* bar = BarOf(row, column);
-    return bar ? bar->colour : kTeal;
-}
-
-void DetectorTableModel::SetLoad(int row, int column, quint32 value) {
-    Bar* bar = BarOf(row, column);
-    if (!bar)
+void DetectorTableModel::SetState(int row, DetectorState state) {
+    if (!IsRow(row) || rows_[size_t(row)].state == state)
         return;
-    const quint32 redFrom = column == ColCpu ? kCpuRedFrom : kMemoryRedFrom;
-    bar->present = true;
-    bar->value = value;
-    bar->colour = value < redFrom ? kTeal : kRed;
+    rows_[size_t(row)].state = state;
+    CellsChanged(row, ColAddress, ColAddress); // its picture
+    CellsChanged(row, ColState, ColState);
 }
 
-void DetectorTableModel::Repaint(int row) {
-    if (row >= 0 && row < RowCount())
-        emit dataChanged(index(row, 0), index(row, kColumns - 1));
+void DetectorTableModel::SetLoad(int row, quint32 cpu, quint32 memory, quint32 diskMegabytes) {
+    if (!IsRow(row))
+        return;
+    DetectorRow& r = rows_[size_t(row)];
+    r.cpu = cpu;
+    r.memory = memory;
+    r.diskMegabytes = diskMegabytes;
+    CellsChanged(row, ColCpu, ColDisk);
 }
 
-void DetectorTableModel::RepaintAll() {
-    if (RowCount() > 0)
-        emit dataChanged(index(0, 0), index(RowCount() - 1, kColumns - 1));
+void DetectorTableModel::SetPlatform(int row, int platform) {
+    if (!IsRow(row))
+        return;
+    rows_[size_t(row)].platform = platform;
+    CellsChanged(row, ColPlatform, ColPlatform);
 }
 
-quint32 DetectorTableModel::AddressOf(const QString& dotted) {
-    const std::optional<quint32> host = HostFromDotted(dotted);
-    return host ? HostToNet(*host) : 0;
+void DetectorTableModel::SetInformation(int row, int platform, const QByteArray& ruleVersion,
+                                        const TemplateStamp& stamp, ConsoleRole console) {
+    if (!IsRow(row))
+        return;
+    DetectorRow& r = rows_[size_t(row)];
+    r.platform = platform;
+    r.ruleVersion = ruleVersion;
+    r.templateStamp = stamp;
+    r.console = console;
+    CellsChanged(row, ColType, ColTemplate); // the type column's picture shows the role
+    CellsChanged(row, ColConsole, ColConsole);
 }
 
-int DetectorTableModel::ObjectTypeCode(const QString& name) {
-    return ObjectTypes().Code(name);
-}
-
-int DetectorTableModel::PlatformCode(const QString& name) {
-    return Platforms().Code(name);
-}
-
-int DetectorTableModel::FindDetectorRow(const DetectorKey& key) const {
-    for (int row = 0; row < RowCount(); ++row) {
-        const QString& address = Text(row, ColAddress);
-        if (address.isEmpty())
-            return -1;
-        const QString& type = Text(row, ColType);
-        if (type == kUnknownType)
-            throw ConnectionError(QString::fromUtf8(MessageCatalog::LookupText(
-                MessageCatalog::ProtocolErrorTexts, 9, 7))); // "unknown object"
-        if (AddressOf(address) == key.ip && ObjectTypeCode(type) == key.objectType)
-            return row;
-    }
-    return -1;
-}
-
-DetectorKey DetectorTableModel::ReadRowKey(int row) const {
-    return {AddressOf(Text(row, ColAddress)), ObjectTypeCode(Text(row, ColType)),
-            PlatformCode(Text(row, ColPlatform))};
+void DetectorTableModel::ClearTemplateStamp(int row) {
+    if (!IsRow(row))
+        return;
+    rows_[size_t(row)].templateStamp.reset();
+    CellsChanged(row, ColTemplate, ColTemplate);
 }
 
 } // namespace lk

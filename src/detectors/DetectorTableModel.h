@@ -2,16 +2,50 @@
 #include "detectors/DetectorKey.h"
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QColor>
 #include <QString>
-#include <array>
+#include <optional>
 #include <vector>
 
 namespace lk {
 
-// The detector table: the console's only store of detector state. There is no separate list
-// of detectors; every lookup reads the cells back. Rows are only ever appended, never sorted.
-// Setters change cells quietly; Repaint() tells the views.
+// What the state column shows: "正常" while the detector reports, "断开" once it stopped or the
+// link to it was lost.
+enum class DetectorState { Running, Disconnected };
+
+// Whether the detector names this console its main console; unknown until its information
+// report arrives.
+enum class ConsoleRole { Unknown, Master, Secondary };
+
+// The rule template a detector was last upgraded from, and the date of that upgrade.
+struct TemplateStamp {
+    QString name;
+    QString date;
+    friend bool operator==(const TemplateStamp&, const TemplateStamp&) = default;
+};
+
+// One detector as the table keeps it. The address and object type name the row and never
+// change; everything else follows the detector's reports.
+struct DetectorRow {
+    quint32 address = 0; // network byte order
+    int objectType = 0;
+    std::optional<int> platform; // a platform code, once reported or given
+    QByteArray ruleVersion;      // as the detector reports it (GBK)
+    std::optional<TemplateStamp> templateStamp;
+    DetectorState state = DetectorState::Disconnected;
+    ConsoleRole console = ConsoleRole::Unknown;
+    quint32 cpu = 0;    // percent
+    quint32 memory = 0; // percent
+    std::optional<quint32> diskMegabytes;
+
+    // The platform of a row that has none yet is the catalog's "no code".
+    DetectorKey Key() const;
+};
+
+// The detector table: the console's only store of detector state, one typed row per detector.
+// Rows are only ever appended, never sorted. Texts and pictures are made in data(); every
+// setter tells the views which cells changed.
 class DetectorTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,13 +62,9 @@ public:
         ColConsole,
         kColumns
     };
-    // Pictures of the main window's image list.
-    enum Picture {
-        NoPicture = -1,
-        MasterPicture = 40,
-        RunningPicture = 53,
-        DisconnectedPicture = 54
-    };
+    // The small pictures beside a cell's text.
+    enum class Picture { None, MasterConsole, Running, Disconnected };
+    Q_ENUM(Picture)
     enum Role { PictureRole = Qt::UserRole + 1, BarValueRole, BarColourRole, HasBarRole };
 
     static constexpr QRgb kTeal = 0xFF008080;
@@ -51,52 +81,36 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     int RowCount() const { return int(rows_.size()); }
-    // Appends an empty row and returns its number.
-    int AppendRow();
+    // `row` must be one of the table's rows.
+    const DetectorRow& Row(int row) const { return rows_.at(size_t(row)); }
+    // The row of the detector with this address and object type, or -1.
+    int FindRow(quint32 address, int objectType) const;
+
+    // Appends a disconnected row with empty load bars and returns its number.
+    int AppendRow(quint32 address, int objectType);
     void RemoveRow(int row);
 
-    const QString& Text(int row, int column) const;
-    void SetText(int row, int column, const QString& text);
-    int PictureOf(int row, int column) const;
-    void SetPicture(int row, int column, int picture);
-    // Progress bars of the CPU and memory columns.
-    void PutBar(int row, int column); // value 0, teal on white
-    bool HasBar(int row, int column) const;
-    quint32 BarValue(int row, int column) const;
-    QRgb BarColour(int row, int column) const;
-    // Sets the value and the colour its threshold calls for.
-    void SetLoad(int row, int column, quint32 value);
-    void Repaint(int row);
-    void RepaintAll();
+    void SetState(int row, DetectorState state);
+    // CPU and memory bars and the disk figure of a status report.
+    void SetLoad(int row, quint32 cpu, quint32 memory, quint32 diskMegabytes);
+    void SetPlatform(int row, int platform);
+    // Platform, rule version, template and console role of an information report.
+    void SetInformation(int row, int platform, const QByteArray& ruleVersion,
+                        const TemplateStamp& stamp, ConsoleRole console);
+    void ClearTemplateStamp(int row);
 
-    // The row of the detector, or -1. The scan stops at a row without an address; a type cell
-    // reading "-" stops it with the "unknown object" failure.
-    int FindDetectorRow(const DetectorKey& key) const;
-    DetectorKey ReadRowKey(int row) const;
-    // The address of a row's address cell (network order); 0 when it does not read as one.
-    static quint32 AddressOf(const QString& dotted);
-    // Object-type and platform codes of their names (0xFFFF when unknown).
-    static int ObjectTypeCode(const QString& name);
-    static int PlatformCode(const QString& name);
+    static Picture PictureOf(const DetectorRow& row, int column);
+    // The catalog names the object type (an unknown one shows as "-").
+    static bool IsKnownObjectType(int objectType);
+    // The bar colour a load value calls for in the CPU or memory column.
+    static QRgb LoadColour(int column, quint32 value);
 
 private:
-    struct Cell {
-        QString text;
-        int picture = NoPicture;
-    };
-    struct Bar {
-        bool present = false;
-        quint32 value = 0;
-        QRgb colour = kTeal;
-    };
-    struct Row {
-        std::array<Cell, kColumns> cells;
-        Bar cpu, memory;
-    };
-    const Bar* BarOf(int row, int column) const;
-    Bar* BarOf(int row, int column);
+    bool IsRow(int row) const { return row >= 0 && row < RowCount(); }
+    QString DisplayText(const DetectorRow& row, int column) const;
+    void CellsChanged(int row, int firstColumn, int lastColumn);
 
-    std::vector<Row> rows_;
+    std::vector<DetectorRow> rows_;
 };
 
 } // namespace lk

@@ -1,9 +1,11 @@
 #include "detectors/DetectorWindow.h"
 
 #include "detectors/DetectorConsole.h"
+#include "detectors/EventGuard.h"
 #include "detectors/LoadBarDelegate.h"
 #include "messaging/Addresses.h"
 #include "messaging/MessageCatalog.h"
+#include "platform/DebugLog.h"
 #include "public/ConsoleDateTime.h"
 #include "public/GbkText.h"
 #include "shell/MainActions.h"
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QChartView>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStackedWidget>
@@ -18,22 +21,23 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace lk {
 
 namespace {
 
 struct PageEntry {
-    int chart; // DetectorCharts::Chart, or -1 for the table and the system log
+    std::optional<DetectorCharts::Chart> chart; // none for the table and the system log
     const char* caption;
 };
 
 constexpr const char* kTrafficCaption = "网络流量";
-constexpr PageEntry kPageEntrys[DetectorWindow::kPages] = {
-    {-1, "探测器信息"},
+constexpr PageEntry kPageEntries[DetectorWindow::kPages] = {
+    {std::nullopt, "探测器信息"},
     {DetectorCharts::Cpu, "CPU信息"},
     {DetectorCharts::Memory, "内存信息"},
-    {-1, "系统日志信息"},
+    {std::nullopt, "系统日志信息"},
     {DetectorCharts::PPS, kTrafficCaption},
     {DetectorCharts::Bytes, kTrafficCaption},
     {DetectorCharts::TCP, kTrafficCaption},
@@ -44,34 +48,41 @@ constexpr PageEntry kPageEntrys[DetectorWindow::kPages] = {
     {DetectorCharts::IPv6, kTrafficCaption},
 };
 
-// The popup menu: action names in order; "" a separator, "-" a hidden separator, and names
-// starting with "!" hidden items.
-constexpr const char* kPopupItems[] = {
-    "ActFlashAgentInfo",
-    "",
-    "ActStartAgent",
-    "ActStopAgent",
-    "ActRestartAgent",
-    "",
-    "ActAgcSet",
-    "ActRuleSet",
-    "ActComback",
-    "-",
-    "!RuleLibraryUpgrade",
-    "",
-    "ActAsynAgentLog",
-    "-",
-    "ActRestartSrv",
-    "ActStopSrv",
-    "",
-    "ActDeleteAgent",
-    "ActAddAgent",
-    "ActAgentUpdate",
-    "",
-    "ActTCPSession",
-    "",
-    "",
-    "!ActDirectRunCmd",
+// The popup menu, in order: the main window's actions, separators, and hidden entries (made
+// here, with this caption, when the main window has no such action).
+struct PopupItem {
+    enum Kind { Action, Separator, HiddenSeparator, HiddenAction };
+    Kind kind;
+    const char* action = nullptr;
+    const char* caption = nullptr;
+};
+
+constexpr PopupItem kPopupItems[] = {
+    {PopupItem::Action, "ActFlashAgentInfo"},
+    {PopupItem::Separator},
+    {PopupItem::Action, "ActStartAgent"},
+    {PopupItem::Action, "ActStopAgent"},
+    {PopupItem::Action, "ActRestartAgent"},
+    {PopupItem::Separator},
+    {PopupItem::Action, "ActAgcSet"},
+    {PopupItem::Action, "ActRuleSet"},
+    {PopupItem::Action, "ActComback"},
+    {PopupItem::HiddenSeparator},
+    {PopupItem::HiddenAction, "RuleLibraryUpgrade", "规则库升级..."},
+    {PopupItem::Separator},
+    {PopupItem::Action, "ActAsynAgentLog"},
+    {PopupItem::HiddenSeparator},
+    {PopupItem::Action, "ActRestartSrv"},
+    {PopupItem::Action, "ActStopSrv"},
+    {PopupItem::Separator},
+    {PopupItem::Action, "ActDeleteAgent"},
+    {PopupItem::Action, "ActAddAgent"},
+    {PopupItem::Action, "ActAgentUpdate"},
+    {PopupItem::Separator},
+    {PopupItem::Action, "ActTCPSession"},
+    {PopupItem::Separator},
+    {PopupItem::Separator},
+    {PopupItem::HiddenAction, "ActDirectRunCmd", "运行命令"},
 };
 
 const QString kConsoleSource = QStringLiteral("中央控制台");
@@ -79,17 +90,18 @@ const QString kConsoleSource = QStringLiteral("中央控制台");
 } // namespace
 
 DetectorWindow::DetectorWindow(DetectorConsole& console, QWidget* parent,
-                                 std::function<QDateTime()> now)
+                               std::function<QDateTime()> now)
     : QWidget(parent), console_(console), charts_(std::make_unique<DetectorCharts>(now)),
       table_(model_, *charts_, console_) {
     setObjectName(QStringLiteral("DetectorWindow"));
     setWindowTitle(MessageCatalog::Message(7));
-    BuildPages(std::move(now));
+    BuildPages();
 
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("TimeUpdate"));
     timer_->setInterval(kTimerMs);
-    connect(timer_, &QTimer::timeout, this, [this] { table_.CheckDiskAndUpgrade(); });
+    connect(timer_, &QTimer::timeout, this,
+            [this] { EventGuard::Run([this] { table_.CheckDiskAndUpgrade(); }); });
     timer_->start();
 
     ShowPage(TablePage);
@@ -100,7 +112,7 @@ DetectorWindow::DetectorWindow(DetectorConsole& console, QWidget* parent,
 
 DetectorWindow::~DetectorWindow() = default;
 
-void DetectorWindow::BuildPages(std::function<QDateTime()>) {
+void DetectorWindow::BuildPages() {
     pages_ = new QStackedWidget(this);
     pages_->setObjectName(QStringLiteral("pages"));
 
@@ -112,14 +124,26 @@ void DetectorWindow::BuildPages(std::function<QDateTime()>) {
     grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     grid_->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
     grid_->horizontalHeader()->setSectionsClickable(false);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The columns follow their contents until the operator sets a width by hand.
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        // The stretched last column follows the window, not the operator.
+        if (!fittingColumns_ && column != model_.columnCount() - 1)
+            operatorSizedColumns_ = true;
+    });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleColumnFit(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { ScheduleColumnFit(); });
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { ScheduleColumnFit(); });
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSortingEnabled(false);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { table_.SelectRow(index.row()); });
-    connect(grid_, &QTableView::customContextMenuRequested, this, &DetectorWindow::ShowPopup);
+    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { EventGuard::Run([this] { FollowGridSelection(); }); });
+    connect(grid_, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint& at) { EventGuard::Run([this, at] { ShowPopup(at); }); });
     // The view shows a selection only while the table has one.
     table_.selectionHidden = [this] { grid_->clearSelection(); };
 
@@ -133,20 +157,21 @@ void DetectorWindow::BuildPages(std::function<QDateTime()>) {
     sysLog_->setItemsExpandable(false);
     sysLog_->setSelectionMode(QAbstractItemView::SingleSelection);
     sysLog_->setUniformRowHeights(true);
-    sysLog_->setColumnWidth(0, 140);
-    sysLog_->setColumnWidth(1, 360);
+    sysLog_->setColumnWidth(0, 150);
+    sysLog_->setColumnWidth(1, 520);
+    sysLog_->header()->setStretchLastSection(true);
 
     for (int page = 0; page < kPages; ++page) {
-        const PageEntry& entry = kPageEntrys[page];
+        const PageEntry& entry = kPageEntries[page];
         if (page == TablePage) {
             pages_->addWidget(grid_);
         } else if (page == SystemLogPage) {
             pages_->addWidget(sysLog_);
         } else {
-            const auto chart = DetectorCharts::Chart(entry.chart);
+            const DetectorCharts::Chart chart = *entry.chart;
             auto* view = new QChartView(charts_->ChartOf(chart));
             view->setObjectName(QString::fromLatin1(DetectorCharts::Name(chart)));
-            view->setRenderHint(QPainter::Antialiasing, false);
+            view->setRenderHint(QPainter::Antialiasing, true);
             view->setBackgroundBrush(Qt::black);
             pages_->addWidget(view);
         }
@@ -154,6 +179,33 @@ void DetectorWindow::BuildPages(std::function<QDateTime()>) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
+}
+
+void DetectorWindow::ScheduleColumnFit() {
+    if (operatorSizedColumns_ || columnFitPending_)
+        return;
+    columnFitPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        columnFitPending_ = false;
+        FitColumns();
+    });
+}
+
+void DetectorWindow::FitColumns() {
+    if (operatorSizedColumns_)
+        return;
+    // Columns only widen: values that come and go (a load of 9% then 10%) must not make the
+    // table twitch. The last column stretches over what is left.
+    QHeaderView* header = grid_->horizontalHeader();
+    fittingColumns_ = true;
+    const int last = model_.columnCount() - 1;
+    for (int column = 0; column < last; ++column) {
+        const int before = header->sectionSize(column);
+        grid_->resizeColumnToContents(column); // the larger of contents and header
+        if (header->sectionSize(column) < before)
+            header->resizeSection(column, before);
+    }
+    fittingColumns_ = false;
 }
 
 void DetectorWindow::ShowPage(int page) {
@@ -171,7 +223,7 @@ void DetectorWindow::SetPageCaption() {
     const int page = CurrentPage();
     if (page < 0 || page >= kPages)
         return;
-    const QString caption = QString::fromUtf8(kPageEntrys[page].caption);
+    const QString caption = QString::fromUtf8(kPageEntries[page].caption);
     if (windowTitle() != caption)
         setWindowTitle(caption);
 }
@@ -190,7 +242,7 @@ void DetectorWindow::AddSystemLogEntry(const SystemLogReport& report, const Dete
 }
 
 void DetectorWindow::AddSystemLogOnTop(const QString& when, const QString& text,
-                                        const QString& source) {
+                                       const QString& source) {
     sysLog_->insertTopLevelItem(
         0, new QTreeWidgetItem({when, text, source.isEmpty() ? kConsoleSource : source}));
 }
@@ -200,10 +252,18 @@ void DetectorWindow::ClearSystemLog() {
 }
 
 void DetectorWindow::AddDetector(const SavedDetector& detector) {
-    const std::optional<quint32> host = HostFromDotted(detector.address);
-    if (!host)
-        return;
-    table_.AddDetector({HostToNet(*host), detector.objectType, detector.platform});
+    EventGuard::Run([&] {
+        const std::optional<quint32> host = HostFromDotted(detector.address);
+        if (!host)
+            return;
+        if (!DetectorTableModel::IsKnownObjectType(detector.objectType)) {
+            DebugLog::Write(QStringLiteral("saved detector %1 skipped: unknown object type %2")
+                                .arg(detector.address)
+                                .arg(detector.objectType));
+            return;
+        }
+        table_.AddDetector({HostToNet(*host), detector.objectType, detector.platform});
+    });
 }
 
 QList<SavedDetector> DetectorWindow::Detectors() const {
@@ -244,12 +304,20 @@ void DetectorWindow::SendClockSync(quint32 addressNet, int objectType) {
 }
 
 void DetectorWindow::MarkAllDisconnected() {
-    table_.MarkAllDisconnected();
+    EventGuard::Run([this] { table_.MarkAllDisconnected(); });
 }
 
 void DetectorWindow::Deactivate() {
     table_.HideSelection();
     table_.DisableAllActions();
+}
+
+void DetectorWindow::FollowGridSelection() {
+    const QModelIndexList rows = grid_->selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        table_.SelectRow(rows.first().row());
+    else if (table_.SelectedRow() >= 0)
+        Deactivate(); // the operator took the highlight away
 }
 
 bool DetectorWindow::event(QEvent* e) {
@@ -261,7 +329,7 @@ bool DetectorWindow::event(QEvent* e) {
             connect(frame, &QMdiSubWindow::windowStateChanged, this,
                     [this](Qt::WindowStates before, Qt::WindowStates now) {
                         if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
-                            Deactivate();
+                            EventGuard::Run([this] { Deactivate(); });
                     });
         }
     }
@@ -276,20 +344,27 @@ QMenu* DetectorWindow::PopupMenu() {
         return nullptr;
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("contextMenu"));
-    for (const char* item : kPopupItems) {
-        const QString name = QString::fromLatin1(item);
-        if (name.isEmpty() || name == QLatin1String("-")) {
-            popup_->addSeparator()->setVisible(name.isEmpty());
-        } else if (name.startsWith(QLatin1Char('!'))) {
-            QAction* hidden = actions->Get(name.mid(1));
+    for (const PopupItem& item : kPopupItems) {
+        const QString name = QString::fromLatin1(item.action);
+        switch (item.kind) {
+        case PopupItem::Separator:
+        case PopupItem::HiddenSeparator:
+            popup_->addSeparator()->setVisible(item.kind == PopupItem::Separator);
+            break;
+        case PopupItem::HiddenAction: {
+            QAction* hidden = actions->Get(name);
             if (!hidden) {
-                hidden = new QAction(QStringLiteral("规则库升级..."), popup_);
-                hidden->setObjectName(name.mid(1));
+                hidden = new QAction(QString::fromUtf8(item.caption), popup_);
+                hidden->setObjectName(name);
             }
             popup_->addAction(hidden);
             hidden->setVisible(false);
-        } else if (QAction* a = actions->Get(name)) {
-            popup_->addAction(a);
+            break;
+        }
+        case PopupItem::Action:
+            if (QAction* a = actions->Get(name))
+                popup_->addAction(a);
+            break;
         }
     }
     if (QAction* a = actions->Get(QStringLiteral("ActFlashAgentInfo")))
@@ -298,6 +373,13 @@ QMenu* DetectorWindow::PopupMenu() {
 }
 
 void DetectorWindow::ShowPopup(const QPoint& at) {
+    const QModelIndex under = grid_->indexAt(at);
+    if (under.isValid()) {
+        grid_->selectRow(under.row()); // the selection follows, and the commands with it
+        table_.SelectRow(under.row()); // also when the row was highlighted already
+    } else {
+        Deactivate(); // no row under the cursor: no row to act on
+    }
     if (QMenu* menu = PopupMenu())
         menu->popup(grid_->viewport()->mapToGlobal(at));
 }

@@ -23,13 +23,28 @@ class DetectorConsole;
 class DetectorWindow : public QWidget, public DetectorPane {
     Q_OBJECT
 public:
-    enum Page { TablePage = 0, SystemLogPage = 3, kPages = 12 };
+    // The pages in the order the side bar numbers them.
+    enum Page {
+        TablePage,
+        CpuPage,
+        MemoryPage,
+        SystemLogPage,
+        PacketsPage,
+        BytesPage,
+        TcpPage,
+        UdpPage,
+        IcmpPage,
+        ArpPage,
+        IgmpPage,
+        Ipv6Page,
+        kPages
+    };
     static constexpr int kTimerMs = 30000;
     static constexpr int kRowHeight = 19;
     static constexpr int kColumnWidth = 100;
 
     explicit DetectorWindow(DetectorConsole& console, QWidget* parent = nullptr,
-                             std::function<QDateTime()> now = {});
+                            std::function<QDateTime()> now = {});
     ~DetectorWindow() override;
 
     DetectorTable& Table() { return table_; }
@@ -40,6 +55,8 @@ public:
     QStackedWidget* Pages() const { return pages_; }
     QTimer* TimeUpdate() const { return timer_; }
     QMenu* PopupMenu();
+    // Widens the table's columns to their contents, unless the operator has set a width.
+    void FitColumns();
 
     void SetPageCaption();
     int CurrentPage() const;
@@ -70,7 +87,11 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    void BuildPages(std::function<QDateTime()> now);
+    void BuildPages();
+    void ScheduleColumnFit();
+    // The operator moved the highlight (mouse or keys): the table follows it.
+    void FollowGridSelection();
+    // The context menu acts on the row under the cursor.
     void ShowPopup(const QPoint& at);
 
     DetectorConsole& console_;
@@ -83,6 +104,9 @@ private:
     QMenu* popup_ = nullptr;
     QTimer* timer_ = nullptr;
     QWidget* watchedFrame_ = nullptr;
+    bool fittingColumns_ = false;
+    bool columnFitPending_ = false;
+    bool operatorSizedColumns_ = false;
 };
 
 } // namespace lk

@@ -3,12 +3,12 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
 #include "shell/WaitingBox.h"
+#include "platform/EventLoopWait.h"
 #include "platform/WindowMessage.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
+#include <functional>
 
 namespace lk {
 
@@ -22,9 +22,13 @@ void SleepWithoutEvents(int sleeps, int ms) {
         QThread::msleep(quint32(ms));
 }
 
-void PollOnce(int ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QThread::msleep(quint32(ms));
+// Waits with events flowing until `reached` holds, the box has gone or `limitMs` have passed;
+// true only when `reached` held.
+bool WaitWhileBoxLives(const QPointer<WaitingBox>& box, const std::function<bool()>& reached,
+                       int pollMs, int limitMs) {
+    EventLoopWait wait([&box, &reached] { return !box || reached(); });
+    wait.PollEvery(pollMs);
+    return wait.Run(limitMs) == EventLoopWait::Outcome::Reached && box;
 }
 
 // A failed restart: the reason with the mark, and the button to leave.
@@ -50,30 +54,27 @@ bool IntranetRestart::Run(const DetectorKey& key) {
     console_.SendToMain(WM_AGENT_STOP, key);
     box->AddLine(QStringLiteral("停止探测器运行"), kMarkedLine);
 
-    QElapsedTimer clock;
-    clock.start();
-    while (commands_.IsDetectorRunning(key)) {
-        if (clock.elapsed() > limits_.stopLimitMs)
-            return Fail(box, QStringLiteral("停止探测器运行超时，可能是网络忙"));
-        PollOnce(limits_.sleepMs);
-        if (!box)
-            return false;
-    }
+    const auto stopped = [this, &key] { return !commands_.IsDetectorRunning(key); };
+    const bool stoppedInTime =
+        WaitWhileBoxLives(box, stopped, limits_.sleepMs, limits_.stopLimitMs);
+    if (!box)
+        return false;
+    if (!stoppedInTime)
+        return Fail(box, QStringLiteral("停止探测器运行超时，可能是网络忙"));
 
     box->AddLine(QStringLiteral("启动探测器"), kMarkedLine);
     SleepWithoutEvents(limits_.pauseSleeps, limits_.sleepMs);
-    console_.SendToMain(WM_AGENT_START, key);
-    clock.restart();
-    for (int repeated = 0; !commands_.IsDetectorRunning(key);) {
-        PollOnce(limits_.sleepMs);
+    // The start is asked for again each time it has not shown within the repeat time.
+    const auto running = [this, &key] { return commands_.IsDetectorRunning(key); };
+    for (int repeated = 0;; ++repeated) {
+        if (repeated >= limits_.startRepeats)
+            return Fail(box, QStringLiteral("启动探测器运行超时，可能是网络忙"));
+        console_.SendToMain(WM_AGENT_START, key);
+        const bool up = WaitWhileBoxLives(box, running, limits_.sleepMs, limits_.startRepeatMs);
         if (!box)
             return false;
-        if (clock.elapsed() > limits_.startRepeatMs) {
-            if (++repeated >= limits_.startRepeats)
-                return Fail(box, QStringLiteral("启动探测器运行超时，可能是网络忙"));
-            console_.SendToMain(WM_AGENT_START, key);
-            clock.restart();
-        }
+        if (up)
+            break;
     }
     box->AddLine(QStringLiteral("规则设置完毕"), kPlainLine);
     box->SetButtonEnabled(true);

@@ -3,6 +3,7 @@
 #include "detectors/DetectorTableModel.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace lk {
 
@@ -22,6 +23,15 @@ void LoadBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(Qt::black);
     painter->drawText(frame, Qt::AlignCenter, QString::number(value) + QLatin1Char('%'));
     painter->restore();
+}
+
+QSize LoadBarDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.data(DetectorTableModel::HasBarRole).toBool())
+        size.setWidth(std::max(size.width(),
+                               option.fontMetrics.horizontalAdvance(QStringLiteral("100%")) * 3));
+    return size;
 }
 
 } // namespace lk

@@ -1,7 +1,5 @@
 #include "detectors/MainFormConsole.h"
 
-#include "platform/HelpWindow.h"
-#include "platform/Launcher.h"
 #include "platform/WebPage.h"
 #include "shell/MainWindow.h"
 
@@ -12,15 +10,9 @@ namespace lk {
 
 MainFormConsole::MainFormConsole() {
     openWebPage = [](const QUrl& url) { return lk::OpenWebPage(url); };
-    startCompanion = [](const QString& appPath, const QString& name) {
-        return Launcher::StartCompanion(appPath, name);
-    };
 }
 
-MainFormConsole::~MainFormConsole() {
-    if (help_)
-        delete help_.data();
-}
+MainFormConsole::~MainFormConsole() = default;
 
 quint32 MainFormConsole::SendRequest(quint32 dipHost, qint32 dobj, quint32 type,
                                      const QByteArray& body) {
@@ -47,7 +39,9 @@ quint32 MainFormConsole::OwnAddress() const {
 }
 
 bool MainFormConsole::Linked() const {
-    return form_ && form_->Link().IsConnected();
+    // Registered, not merely connected: the flag is set when the service accepts the
+    // registration and cleared on every reconnect and on the loss of the connection.
+    return form_ && form_->Link().IsConnected() && form_->Link().detectorInfoStarted;
 }
 
 void MainFormConsole::ShowDetectorCount(const QString& text) {
@@ -82,19 +76,14 @@ bool MainFormConsole::OpenWebPage(const QUrl& url) {
 }
 
 bool MainFormConsole::StartCompanion(const QString& name) {
-    return startCompanion && startCompanion(AppPath(), name);
+    if (startCompanion)
+        return startCompanion(AppPath(), name);
+    return form_ && form_->StartCompanion(name);
 }
 
 void MainFormConsole::ShowHelpTopic(int topic) {
-    if (!help_) {
-        help_ = new HelpWindow(HelpIndex::Load(AppPath()));
-        help_->setAttribute(Qt::WA_DeleteOnClose);
-        help_->setObjectName(QStringLiteral("HelpWindow"));
-    }
-    if (help_->ShowTopic(topic)) {
-        help_->show();
-        help_->raise();
-    }
+    if (form_)
+        form_->ShowHelpTopic(topic);
 }
 
 QWidget* MainFormConsole::DialogParent() const {

@@ -6,7 +6,6 @@
 
 namespace lk {
 
-class HelpWindow;
 class MainWindow;
 
 // The detector window's and the detector commands' view of the console's main window.
@@ -39,11 +38,11 @@ public:
 
     // Where web pages and companion programs go (tests replace them).
     std::function<bool(const QUrl&)> openWebPage;
+    // Tests replace the start; by default the main window starts the program and reports failures.
     std::function<bool(const QString& appPath, const QString& name)> startCompanion;
 
 private:
     QPointer<MainWindow> form_;
-    QPointer<HelpWindow> help_;
 };
 
 } // namespace lk

@@ -2,34 +2,30 @@
 
 namespace lk {
 
-SessionButtonBlinker::SessionButtonBlinker(std::shared_ptr<std::atomic<bool>> ready, Post post,
-                                         Sleep sleep)
-    : ready_(std::move(ready)), post_(std::move(post)), sleep_(std::move(sleep)) {
-    if (!sleep_)
-        sleep_ = [](int ms) { QThread::msleep(ulong(ms)); };
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
+SessionButtonBlinker::SessionButtonBlinker(Post post, QObject* parent)
+    : QObject(parent), post_(std::move(post)) {
+    connect(&timer_, &QTimer::timeout, this, &SessionButtonBlinker::Step);
 }
 
-bool SessionButtonBlinker::StartIfReady(std::shared_ptr<std::atomic<bool>> ready, Post post,
-                                       Sleep sleep) {
-    bool expected = true;
-    if (!ready || !ready->compare_exchange_strong(expected, false))
+bool SessionButtonBlinker::Start() {
+    if (timer_.isActive())
         return false;
-    (new SessionButtonBlinker(ready, std::move(post), std::move(sleep)))->start();
+    next_ = 0;
+    timer_.start(stepMs);
+    Step();
     return true;
 }
 
-void SessionButtonBlinker::Blink(const Post& post, const Sleep& sleep) {
-    for (int step = 0; step < kSteps; ++step) {
-        post(step);
-        sleep(kStepMs);
+void SessionButtonBlinker::Step() {
+    if (next_ < kSteps) {
+        if (post_)
+            post_(next_);
+        ++next_;
+        return;
     }
-    post(kDoneStep);
-}
-
-void SessionButtonBlinker::run() {
-    Blink(post_, sleep_);
-    *ready_ = true;
+    timer_.stop();
+    if (post_)
+        post_(kDoneStep);
 }
 
 } // namespace lk

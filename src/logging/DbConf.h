@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 namespace lk {
@@ -16,6 +17,11 @@ public:
     // does not name one.
     static QString ConnectionString(const QString& path);
     static QString ConnectionStringFromBuffer(const QByteArray& document);
+
+    // The file as a fresh installation has it (UTF-8, a comment on the format, the root
+    // "dbconf"), naming `entry` as the database to use and giving its connection string.
+    // Empty when `entry` is not a plain element name or is longer than kMaxEntryName.
+    static QByteArray Render(const QString& entry, const QString& connection);
 };
 
 } // namespace lk

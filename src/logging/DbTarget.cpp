@@ -12,7 +12,34 @@ namespace {
 // Seconds the client waits for a server before the open fails.
 constexpr int kConnectTimeoutSeconds = 5;
 
+bool Carriable(const QString& value) {
+    if (value != value.trimmed() || value.contains(QLatin1Char(';')))
+        return false;
+    for (const QChar c : value) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::optional<QString> DbTarget::ConnectionString() const {
+    if (database.isEmpty() || !Carriable(database) || !Carriable(host) || !Carriable(user) ||
+        port < 0 || port > 65535)
+        return std::nullopt;
+    if (kind == Kind::SQLite)
+        return QStringLiteral("Driver=QSQLITE;Database=%1;").arg(database);
+    QString text = QStringLiteral("Driver=QPSQL;");
+    if (!host.isEmpty())
+        text += QStringLiteral("Host=%1;").arg(host);
+    if (port > 0)
+        text += QStringLiteral("Port=%1;").arg(port);
+    text += QStringLiteral("Database=%1;").arg(database);
+    if (!user.isEmpty())
+        text += QStringLiteral("User=%1;").arg(user);
+    return text;
+}
 
 std::optional<DbTarget> DbTarget::Parse(const QString& connection, const QString& appPath) {
     DbTarget target;

@@ -23,6 +23,13 @@ struct DbTarget {
     // or holds a malformed pair.
     static std::optional<DbTarget> Parse(const QString& connection, const QString& appPath);
 
+    // The connection string Parse reads back as this target: "Driver=QSQLITE;Database=PATH;"
+    // or "Driver=QPSQL;Host=H;Port=N;Database=D;User=U;" (an empty host or user and port 0
+    // left out). The database text is written as it stands (a relative SQLite path stays
+    // relative). Nothing when a value holds ";" or a control character, or has blanks at its
+    // ends, which the pair format cannot carry, or when the database is empty.
+    std::optional<QString> ConnectionString() const;
+
     // Adds a connection under `name` configured for this target (not yet opened).
     QSqlDatabase AddConnection(const QString& name) const;
 };

@@ -3,6 +3,7 @@
 #include "logging/DbConf.h"
 #include "platform/AppFile.h"
 #include "platform/DebugLog.h"
+#include "platform/InstallPaths.h"
 
 #include <QDateTime>
 
@@ -33,7 +34,7 @@ LogDatabase::~LogDatabase() {
 }
 
 std::shared_ptr<LogDatabaseWorker> LogDatabase::StartWorker(const QString& appPath) {
-    const QString connection = DbConf::ConnectionString(AppFile(appPath, u"\\etc\\db.conf"));
+    const QString connection = DbConf::ConnectionString(AppFile(appPath, InstallPaths::kDbConf));
     const std::optional<DbTarget> target = DbTarget::Parse(connection, appPath);
     if (!target)
         return nullptr;

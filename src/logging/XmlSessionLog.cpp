@@ -2,6 +2,7 @@
 
 #include "messaging/MessageCatalog.h"
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ XmlSessionLog::~XmlSessionLog() {
 
 void XmlSessionLog::OpenXmlLog(const QString& appPath) {
     CloseXmlLog();
-    library_.setFileName(AppFile(appPath, u"\\bin\\liblogscribe.so"));
+    library_.setFileName(AppFile(appPath, InstallPaths::kSessionLogLibrary));
     if (!library_.load())
         return;
     found_ = 0;
@@ -38,13 +39,13 @@ void XmlSessionLog::OpenXmlLog(const QString& appPath) {
     add2_ = reinterpret_cast<TextFn>(library_.resolve("XML_AddToXML2"));
     clear_ = reinterpret_cast<HandleFn>(library_.resolve("XML_ClearFile"));
 
-    const QString logDir = AppFile(appPath, u"\\log");
+    const QString logDir = AppFile(appPath, InstallPaths::kLog);
     if (!QDir().mkpath(logDir))
         return;
     if (!create_)
         return;
     handle_ = create_();
-    const QByteArray path = QFile::encodeName(AppFile(appPath, u"\\log\\tcpsession.xml"));
+    const QByteArray path = QFile::encodeName(AppFile(appPath, InstallPaths::kSessionLog));
     if (initialize_)
         initialize_(handle_, path.constData(), 2);
     std::array<char, 100> root{};

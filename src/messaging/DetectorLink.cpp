@@ -1,9 +1,9 @@
 #include "messaging/DetectorLink.h"
 
+#include "messaging/ConsoleErrors.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/InfoBroadcastWorker.h"
-#include "messaging/ConsoleErrors.h"
+#include "messaging/InfoBroadcaster.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBox.h"
 
@@ -30,11 +30,14 @@ DetectorLink::DetectorLink(QObject* parent)
           received_.emplace_back(message, qsizetype(length));
           if (!dispatchScheduled_) {
               dispatchScheduled_ = true;
-              QMetaObject::invokeMethod(this, &DetectorLink::DispatchQueued,
-                                        Qt::QueuedConnection);
+              QMetaObject::invokeMethod(this, &DetectorLink::DispatchQueued, Qt::QueuedConnection);
           }
       }) {
     counter_ = codec_.StampTime();
+    broadcaster_ = new InfoBroadcaster(
+        [this] { SendRequest(kBroadcastHost, ObjType::AllDetectors, TOIType::GetInfo, nullptr); },
+        this);
+    connect(broadcaster_, &InfoBroadcaster::finished, this, [this] { infoWorkerRunning = false; });
     connect(socket_, &QTcpSocket::readyRead, this, &DetectorLink::OnReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, &DetectorLink::OnDisconnected);
     connect(socket_, &QTcpSocket::errorOccurred, this, &DetectorLink::OnSocketError);
@@ -52,6 +55,10 @@ void DetectorLink::SetService(const QString& address, quint16 port) {
 
 bool DetectorLink::IsConnected() const {
     return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+qint64 DetectorLink::UnsentBytes() const {
+    return socket_->bytesToWrite();
 }
 
 bool DetectorLink::ConnectLink() {
@@ -80,6 +87,8 @@ bool DetectorLink::ConnectLink() {
 
 void DetectorLink::ConnectAndRegister() {
     detectorInfoStarted = false;
+    ++connectGeneration_;
+    overflowClosing_ = false;
     socket_->abort();
     if (!ConnectLink())
         return;
@@ -140,13 +149,12 @@ quint32 DetectorLink::SendRequest(quint32 dip, qint32 dobj, quint32 type, const 
     return msgid;
 }
 
-quint32 DetectorLink::SendRequest(quint32 dip, qint32 dobj, quint32 type,
-                                    const QByteArray& body) {
+quint32 DetectorLink::SendRequest(quint32 dip, qint32 dobj, quint32 type, const QByteArray& body) {
     return SendRequest(dip, dobj, type, body.isEmpty() ? nullptr : body.constData());
 }
 
 quint32 DetectorLink::SendBytes(quint32 dip, qint32 dobj, quint32 type, const char* body,
-                                  size_t length) {
+                                size_t length) {
     std::unique_lock lock(sendLock_);
     TOIHeader header;
     const quint32 msgid = NextHeader(header, dip, dobj, type);
@@ -172,8 +180,7 @@ void DetectorLink::Transmit(const char* bytes, size_t length, bool text) {
         if (text) {
             SendFrameText(bytes, length);
         } else if (IsConnected()) {
-            socket_->write(bytes, qint64(length));
-            socket_->flush();
+            WriteFrame(bytes, length);
         }
         return;
     }
@@ -185,15 +192,37 @@ void DetectorLink::Transmit(const char* bytes, size_t length, bool text) {
             if (text)
                 SendFrameText(frame.constData(), size_t(frame.size()));
             else if (IsConnected())
-                socket_->write(frame);
+                WriteFrame(frame.constData(), size_t(frame.size()));
         },
         Qt::QueuedConnection);
 }
 
+void DetectorLink::WriteFrame(const char* bytes, size_t length) {
+    if (overflowClosing_)
+        return;
+    if (socket_->bytesToWrite() + qint64(length) > kMaxUnsentBytes) {
+        overflowClosing_ = true;
+        DebugLog::Write(QStringLiteral("the message service reads nothing: %1 bytes unsent, "
+                                       "closing the connection")
+                            .arg(socket_->bytesToWrite()));
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = connectGeneration_] {
+                if (generation != connectGeneration_)
+                    return; // a new connection was made meanwhile
+                overflowClosing_ = false;
+                socket_->abort();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    socket_->write(bytes, qint64(length));
+    socket_->flush();
+}
+
 void DetectorLink::SendFrameText(const char* text, size_t length) {
     if (IsConnected()) {
-        socket_->write(text, qint64(length));
-        socket_->flush();
+        WriteFrame(text, length);
         replyReceived = false;
     } else {
         DebugLog::Write(MessageCatalog::Message(2)); // "TOI连接断开"
@@ -321,18 +350,12 @@ void DetectorLink::OnSocketError() {
 void DetectorLink::StartDetectorInfoWorker() {
     if (detectorInfoStarted.exchange(true))
         return;
-    auto* worker = new InfoBroadcastWorker(*this, workerFirstDelayMs_, workerGapMs_);
-    worker_ = worker;
     infoWorkerRunning = true;
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    broadcaster_->Start(workerFirstDelayMs_, workerGapMs_);
 }
 
 void DetectorLink::StopDetectorInfoWorker() {
-    if (worker_) {
-        worker_->requestInterruption();
-        worker_->wait();
-    }
+    broadcaster_->Stop();
     infoWorkerRunning = false;
 }
 

@@ -16,7 +16,7 @@ class QTcpSocket;
 
 namespace lk {
 
-class InfoBroadcastWorker;
+class InfoBroadcaster;
 
 // What the last request sent is waiting for; replies 6 and 5 are matched against it.
 struct PendingRequest {
@@ -43,6 +43,9 @@ public:
     static constexpr size_t kTextSendBytes = 8072;
     static constexpr size_t kByteSendBytes = 24576;
     static constexpr size_t kByteSendUsable = 6144;
+    // What may wait unsent for a message service that does not read; past it the connection
+    // counts as broken.
+    static constexpr qint64 kMaxUnsentBytes = 4 * 1024 * 1024;
 
     explicit DetectorLink(QObject* parent = nullptr);
     ~DetectorLink() override;
@@ -72,6 +75,8 @@ public:
     void HandleMessageText(const char* text);
     void Disconnect();
     bool IsConnected() const;
+    // Bytes written to the connection that have not left yet.
+    qint64 UnsentBytes() const;
 
     MessageCodec& Codec() { return codec_; }
     FrameScanner& Scanner() { return scanner_; }
@@ -97,9 +102,10 @@ public:
     std::atomic<bool> transferBusy{false};
     std::atomic<bool> infoWorkerRunning{false};
 
-    // Starts the detector-information worker unless it was started since the last connect.
+    // Starts the detector-information broadcasts unless they were started since the last
+    // connect; `infoWorkerRunning` is set until the last has gone out.
     void StartDetectorInfoWorker();
-    // Asks the worker to end and waits until it has.
+    // Skips the broadcasts still to come.
     void StopDetectorInfoWorker();
     void SetInfoWorkerTiming(int firstDelayMs, int gapMs);
     // Ends a pending ConnectLink and refuses further waits (the program is closing).
@@ -122,6 +128,9 @@ private:
     void LoseConnection();
     quint32 NextHeader(TOIHeader& header, quint32 dip, qint32 dobj, quint32 type);
     void Transmit(const char* bytes, size_t length, bool text);
+    // Writes a frame unless the unsent bytes would pass their limit; then the frame is dropped
+    // and the connection is closed (from the event loop, as a lost connection).
+    void WriteFrame(const char* bytes, size_t length);
 
     QTcpSocket* socket_;
     QString address_;
@@ -143,10 +152,12 @@ private:
     char textSend_[kTextSendBytes];
     char byteSend_[kByteSendBytes];
 
-    QPointer<InfoBroadcastWorker> worker_;
+    InfoBroadcaster* broadcaster_; // the detector-information broadcasts after a registration
     int workerFirstDelayMs_ = 5000;
     int workerGapMs_ = 1000;
     bool shutdown_ = false;
+    bool overflowClosing_ = false;
+    quint64 connectGeneration_ = 0;
 };
 
 } // namespace lk

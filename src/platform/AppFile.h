@@ -5,8 +5,9 @@
 
 namespace lk {
 
-// Files are named as the installation directory followed by a relative path written with
-// backslashes ("\etc\class.conf"). This joins the two into a native path with "/" only.
+// Files are named as the installation directory followed by a relative path (the fixed ones
+// are in InstallPaths, "etc/class.conf"; "\" is taken as "/" too). This joins the two into a
+// native path with "/" only.
 // With an empty installation directory the result is rooted at "/", as the lookup rule for
 // a missing directory says. For fixed paths of the program only: ".." is resolved, not
 // refused.

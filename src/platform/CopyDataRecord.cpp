@@ -8,7 +8,26 @@ namespace {
 qint32 ReadI32(QByteArrayView bytes, qsizetype offset) {
     return qFromLittleEndian<qint32>(bytes.data() + offset);
 }
+void WriteI32(QByteArray& bytes, qsizetype offset, qint32 value) {
+    qToLittleEndian<qint32>(value, bytes.data() + offset);
+}
 } // namespace
+
+QByteArray CopyDataRecord::EncodeAlertLimits(qint32 groupCount, qint32 alertCount, bool clockSync) {
+    QByteArray bytes(kAlertLimitsSize, '\0');
+    WriteI32(bytes, kGroupCountOffset, groupCount);
+    WriteI32(bytes, kAlertCountOffset, alertCount);
+    WriteI32(bytes, kClockSyncOffset, clockSync ? 1 : 0);
+    return bytes;
+}
+
+QByteArray CopyDataRecord::EncodeBindAddress(QByteArrayView addressText) {
+    if (addressText.size() > kMaxAddressText || addressText.contains('\0'))
+        return {};
+    QByteArray bytes = addressText.toByteArray();
+    bytes.append('\0');
+    return bytes;
+}
 
 std::optional<quint32> CopyDataRecord::ParseDottedAddress(QByteArrayView text) {
     quint32 value = 0;

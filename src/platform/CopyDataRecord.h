@@ -39,6 +39,12 @@ public:
     const QByteArray& AddressText() const { return addressText_; }
     quint32 Address() const { return address_; }
 
+    // The records the parameter set-up tool sends. Kinds 0 and 3 carry no bytes. Kind 1 is
+    // kAlertLimitsSize bytes, zero but for the three values; kind 2 is the address text
+    // followed by one zero byte (empty for a text longer than kMaxAddressText).
+    static QByteArray EncodeAlertLimits(qint32 groupCount, qint32 alertCount, bool clockSync);
+    static QByteArray EncodeBindAddress(QByteArrayView addressText);
+
     // Strict dotted form: four decimal parts of one to three digits, each at most 255.
     static std::optional<quint32> ParseDottedAddress(QByteArrayView text);
 

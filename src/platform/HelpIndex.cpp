@@ -1,5 +1,9 @@
 #include "platform/HelpIndex.h"
 
+#include "platform/InstallPaths.h"
+
+#include <algorithm>
+
 #include "platform/AppFile.h"
 
 #include <QFile>
@@ -14,7 +18,7 @@ constexpr qint64 kMaxIndexBytes = 1 << 20;
 } // namespace
 
 HelpIndex HelpIndex::Load(const QString& appPath) {
-    HelpIndex index(AppFile(appPath, QString::fromLatin1(kFolder)));
+    HelpIndex index(AppFile(appPath, InstallPaths::kHelp));
     QFile file(index.folder_ + QLatin1Char('/') + QString::fromLatin1(kIndexFile));
     if (!file.open(QIODevice::ReadOnly))
         return index;
@@ -49,6 +53,15 @@ QString HelpIndex::EventPage(int eventNumber) const {
 QString HelpIndex::Page(const QString& relativePath) const {
     const std::optional<QString> path = AppFileChecked(folder_, relativePath);
     return path && QFileInfo(*path).isFile() ? *path : QString();
+}
+
+QList<int> HelpIndex::Topics() const {
+    QList<int> found;
+    for (auto it = topics_.cbegin(); it != topics_.cend(); ++it)
+        if (!TopicFile(it.key()).isEmpty())
+            found.append(it.key());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 } // namespace lk

@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QList>
 #include <QString>
 
 namespace lk {
@@ -14,7 +15,6 @@ namespace lk {
 // Event description pages need no index: event N is html/warning/N.html.
 class HelpIndex {
 public:
-    static constexpr const char* kFolder = "help/consolehelp";
     static constexpr const char* kIndexFile = "topics.txt";
 
     // Reads the index; a missing index leaves no topics, event pages still resolve.
@@ -22,6 +22,8 @@ public:
 
     const QString& Folder() const { return folder_; }
     int TopicCount() const { return int(topics_.size()); }
+    // The listed topics whose pages exist, in ascending order.
+    QList<int> Topics() const;
     // The page of a topic, or empty when the number is not listed or its page is missing.
     QString TopicFile(int topic) const;
     // html/warning/N.html, or empty when there is no such page.

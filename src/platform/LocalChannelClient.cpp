@@ -1,12 +1,16 @@
 #include "platform/LocalChannelClient.h"
 
+#include "platform/EventLoopWait.h"
 #include "platform/LocalFrame.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>
-#include <QThread>
 
 namespace lk {
+
+namespace {
+constexpr int kRetryMs = 50; // between two tries to connect
+} // namespace
 
 bool LocalChannelClient::Send(const QString& serverName, const QByteArray& frame, int timeoutMs) {
     if (frame.isEmpty())
@@ -20,7 +24,7 @@ bool LocalChannelClient::Send(const QString& serverName, const QByteArray& frame
         socket.abort();
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(50);
+        EventLoopWait::Pause(kRetryMs);
     }
     qint64 written = 0;
     while (written < frame.size()) {

@@ -19,6 +19,11 @@ public:
     virtual ~MessageBox() = default;
     virtual Answer Show(const QString& caption, const QString& text, Icon icon,
                         Buttons buttons) = 0;
+    // A notice that needs no answer and must not hold up the caller (nothing waits for the
+    // operator to close it). By default shown like any other box.
+    virtual void Notify(const QString& caption, const QString& text, Icon icon) {
+        Show(caption, text, icon, Ok);
+    }
 
     // The box the program uses; a recorder that answers Ok/Yes is there until one is set.
     static MessageBox& Current();

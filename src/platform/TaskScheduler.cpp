@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSaveFile>
 
 namespace lk {
@@ -201,7 +202,17 @@ QStringList CrontabScheduler::CronLines(const ScheduledJob& job, const QString& 
     return lines;
 }
 
+// The scheduler program must be there before anything is asked of it: without it the operator
+// would only read the system's "No such file or directory".
+void CrontabScheduler::RequireProgram() const {
+    if (QStandardPaths::findExecutable(crontab_).isEmpty() &&
+        !QFileInfo(crontab_).isExecutable())
+        throw SchedulerError(
+            QStringLiteral("本机没有安装计划任务程序（cron），无法设置自动升级。请先安装 cron 后再试。"));
+}
+
 QStringList CrontabScheduler::ReadCrontab() {
+    RequireProgram();
     QProcess p;
     p.start(crontab_, {QStringLiteral("-l")});
     if (!p.waitForFinished(10000))
@@ -214,6 +225,7 @@ QStringList CrontabScheduler::ReadCrontab() {
 }
 
 void CrontabScheduler::WriteCrontab(const QStringList& lines) {
+    RequireProgram();
     QProcess p;
     p.start(crontab_, {QStringLiteral("-")});
     if (!p.waitForStarted(10000))
@@ -258,6 +270,7 @@ std::optional<ScheduledJob> CrontabScheduler::Load(const QString& name) {
 }
 
 void CrontabScheduler::Save(const ScheduledJob& job) {
+    RequireProgram();
     if (!QDir().mkpath(folder_))
         throw SchedulerError(QStringLiteral("无法创建任务目录: ") + folder_);
     QJsonObject o;

@@ -96,6 +96,7 @@ public:
     static QString Tag(const QString& name);
 
 private:
+    void RequireProgram() const;
     QStringList ReadCrontab();
     void WriteCrontab(const QStringList& lines);
     QString JobFile(const QString& name) const;

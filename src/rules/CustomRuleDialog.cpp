@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,8 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lk {
 
@@ -87,8 +90,8 @@ int EditorPageOf(int page) {
 
 } // namespace
 
-CustomRuleDialog::CustomRuleDialog(RuleEditorWindow& editor, QByteArray ruleKey, ObjectPicker picker,
-                             QWidget* parent)
+CustomRuleDialog::CustomRuleDialog(RuleEditorWindow& editor, QByteArray ruleKey,
+                                   ObjectPicker picker, QWidget* parent)
     : QDialog(parent), editor_(editor), ruleKey_(std::move(ruleKey)), picker_(std::move(picker)) {
     setObjectName(QStringLiteral("CustomRuleDialog"));
     setWindowTitle(QStringLiteral("规则添加"));
@@ -131,10 +134,7 @@ QWidget* CustomRuleDialog::BuildCustomPage() {
     cbSrcChoice_ = IncludeBox("cbSrcChoice");
     btnObject_ = Button("btnObject", QStringLiteral("OPX对象"));
     btnObject_->setEnabled(bool(picker_));
-    connect(btnObject_, &QPushButton::clicked, this, [this] {
-        if (picker_)
-            picker_(this);
-    });
+    connect(btnObject_, &QPushButton::clicked, this, &CustomRuleDialog::PickSourceObject);
     label(QStringLiteral("源地址"), 0, 0);
     grid->addWidget(edSrcIP_, 0, 1);
     label(QStringLiteral("源地址掩码"), 0, 2);
@@ -299,7 +299,7 @@ std::optional<quint32> CustomRuleDialog::NewIds(const AddedRuleKind& kind, int c
 }
 
 void CustomRuleDialog::AddRules(int editorPage, const AddedRuleKind& kind, quint32 firstId,
-                             const QList<QByteArray>& texts, const QByteArray& msg) {
+                                const QList<QByteArray>& texts, const QByteArray& msg) {
     QTreeWidgetItem* root = editor_.Tree(RuleEditorWindow::Page(editorPage))->topLevelItem(0);
     quint32 id = firstId;
     for (const QByteArray& text : texts) {
@@ -383,6 +383,28 @@ bool CustomRuleDialog::AddKeywordRule() {
         return false;
     }
     return true;
+}
+
+MaskedAddress CoveringAddress(const PickedRange& range) {
+    const quint32 low = std::min(range.start, range.end);
+    const quint32 high = std::max(range.start, range.end);
+    for (const int bits : {32, 24, 16, 8}) {
+        const quint32 mask = bits == 32 ? 0xFFFFFFFFu : ~((1u << (32 - bits)) - 1);
+        if ((low & mask) == (high & mask))
+            return {QHostAddress(low & mask).toString(), QString::number(bits)};
+    }
+    return {QStringLiteral("0.0.0.0"), QStringLiteral("0")};
+}
+
+void CustomRuleDialog::PickSourceObject() {
+    if (!picker_)
+        return;
+    const std::optional<PickedRange> picked = picker_(this);
+    if (!picked)
+        return;
+    const MaskedAddress source = CoveringAddress(*picked);
+    edSrcIP_->setText(source.address);
+    cbSrcMask_->setCurrentText(source.mask);
 }
 
 std::function<void(RuleEditorWindow&)> CustomRuleAdder(QString appPath, ObjectPicker picker) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -17,8 +18,23 @@ namespace lk {
 
 class RuleEditorWindow;
 
-// Opens the object picker (the address book) modally; nothing it returns is used.
-using ObjectPicker = std::function<void(QWidget* parent)>;
+// An address range an object of the address book stands for, both ends in host byte order.
+struct PickedRange {
+    quint32 start = 0;
+    quint32 end = 0;
+};
+
+// Opens the object picker (the address book) modally; the range of the object the operator
+// picked, or nothing when none was picked.
+using ObjectPicker = std::function<std::optional<PickedRange>(QWidget* parent)>;
+
+// The source fields for a picked range: the range's first address under the narrowest of the
+// dialog's masks (32, 24, 16, 8, 0) whose block holds the whole range.
+struct MaskedAddress {
+    QString address;
+    QString mask;
+};
+MaskedAddress CoveringAddress(const PickedRange& range);
 
 // The add dialog of the rule editor: writes a custom, URL filter or keyword filter rule into
 // the editor's open template, on the page that matches the editor's current page.
@@ -29,7 +45,7 @@ public:
 
     // `ruleKey` enciphers the rule texts; an empty picker disables the "OPX对象" button.
     CustomRuleDialog(RuleEditorWindow& editor, QByteArray ruleKey, ObjectPicker picker = {},
-                  QWidget* parent = nullptr);
+                     QWidget* parent = nullptr);
 
     // Shows the page of the editor's current page, modally (nothing on the system page).
     void Open();
@@ -45,6 +61,8 @@ public:
     bool AddKeywordRule();
 
     CustomRuleFields CustomFields() const;
+    // "OPX对象": the picked object's range fills the source address and mask.
+    void PickSourceObject();
     KeywordProtocol ChosenKeywordProtocol() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "rules/RuleEditorWindow.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/MessageBox.h"
 #include "public/GbkText.h"
 #include "rules/TemplateLoadProgress.h"
@@ -247,7 +248,7 @@ QUrl RuleEditorWindow::HelpPage(const QString& relative) const {
     if (appPath_.isEmpty())
         return {};
     return QUrl::fromLocalFile(
-        AppFile(appPath_, QStringLiteral("\\help\\consolehelp\\") + relative));
+        AppFile(appPath_, InstallPaths::kHelp.toString() + QLatin1Char('/') + relative));
 }
 
 void RuleEditorWindow::Open(const QString& appPath, const QString& templatePath) {
@@ -288,7 +289,7 @@ void RuleEditorWindow::Load(const QString& appPath, const QString& templatePath)
 }
 
 QTreeWidgetItem* RuleEditorWindow::AddRuleRow(QTreeWidget* /*tree*/, const RuleEntry& rule,
-                                          QTreeWidgetItem* root) {
+                                              QTreeWidgetItem* root) {
     Updating guard(updating_);
     auto* row = new QTreeWidgetItem;
     row->setText(kMsgColumn, FromGbk(rule.msg));
@@ -343,7 +344,7 @@ void RuleEditorWindow::FillSystemTree() {
 }
 
 void RuleEditorWindow::FillSingleRootTree(QTreeWidget* tree, const QString& rootName,
-                                      const RuleIdRange& range) {
+                                          const RuleIdRange& range) {
     Updating guard(updating_);
     tree->clear();
     auto* root = new QTreeWidgetItem({rootName});
@@ -525,28 +526,52 @@ void RuleEditorWindow::DeleteSelected() {
 }
 
 void RuleEditorWindow::Search() {
-    bool ok = false;
-    const quint32 wanted = cbSearch_->currentText().trimmed().toUInt(&ok);
-    if (!ok)
+    const QString text = cbSearch_->currentText().trimmed();
+    if (text.isEmpty())
         return;
     QTreeWidget* tree = trees_[SystemPage];
-    bool found = false;
+    QList<QTreeWidgetItem*> rows;
     for (int r = 0; r < tree->topLevelItemCount(); ++r) {
         QTreeWidgetItem* root = tree->topLevelItem(r);
-        for (int i = 0; i < root->childCount(); ++i) {
-            QTreeWidgetItem* row = root->child(i);
-            if (RowId(row) != wanted)
-                continue;
-            found = true;
-            root->setExpanded(true);
-            tree->setCurrentItem(row);
-            row->setSelected(true);
-            tree->scrollToItem(row);
+        for (int i = 0; i < root->childCount(); ++i)
+            rows.append(root->child(i));
+    }
+    const auto show = [tree](QTreeWidgetItem* row) {
+        row->parent()->setExpanded(true);
+        tree->setCurrentItem(row);
+        row->setSelected(true);
+        tree->scrollToItem(row);
+    };
+
+    // A number selects every row of that rule.
+    bool isNumber = false;
+    const quint32 wanted = text.toUInt(&isNumber);
+    if (isNumber) {
+        bool found = false;
+        for (QTreeWidgetItem* row : rows)
+            if (RowId(row) == wanted) {
+                show(row);
+                found = true;
+            }
+        if (found)
+            return;
+    }
+    // Otherwise (or when no rule has that number) the next rule whose name holds the text,
+    // after the current row and round again from the top, so that repeating the search walks
+    // through every match.
+    const qsizetype start = rows.indexOf(tree->currentItem());
+    for (qsizetype k = 1; k <= rows.size(); ++k) {
+        QTreeWidgetItem* row = rows[(start + k + rows.size()) % rows.size()];
+        if (row->text(kMsgColumn).contains(text, Qt::CaseInsensitive)) {
+            tree->clearSelection();
+            show(row);
+            return;
         }
     }
-    if (!found)
-        MessageBox::Current().Show(kCaption, QStringLiteral("没有发现对应的规则ID"),
-                                   MessageBox::Icon::Information, MessageBox::Ok);
+    MessageBox::Current().Show(kCaption,
+                               isNumber ? QStringLiteral("没有发现对应的规则ID")
+                                        : QStringLiteral("没有发现名称中含有“%1”的规则").arg(text),
+                               MessageBox::Icon::Information, MessageBox::Ok);
 }
 
 void RuleEditorWindow::CollapseAll() {

@@ -59,7 +59,8 @@ public:
     // False (the current file left as it was) when the file cannot be written.
     bool Save();
     void DeleteSelected();
-    // Selects every system row with the number typed in the search box.
+    // Selects every system row with the number typed in the search box, or else the next row
+    // whose name holds the typed text (case-insensitive); says so when nothing matches.
     void Search();
     void CollapseAll();
     void ExpandAll();

@@ -4,14 +4,19 @@
 
 namespace lk {
 
-// Where the two child windows go inside the frame. With h a quarter of the client height and
-// w the client width less the side bar and 5 pixels: the alert window takes the top three
-// quarters, the detector window the last quarter less 50 pixels below it.
+// Where the two child windows go inside the frame's window area: the alert window on top, the
+// detector window below it with room for a chart of a useful height (kDetectorShare of the
+// area, at least kDetectorMinimum pixels while the area allows). A hidden window leaves its
+// space to the other.
 struct ChildLayout {
+    static constexpr int kDetectorSharePercent = 40;
+    static constexpr int kDetectorMinimum = 340;
+    static constexpr int kAlertMinimum = 200;
+
     QRect alert;
     QRect detector;
 
-    static ChildLayout Compute(QSize client, int sideBarWidth);
+    static ChildLayout Compute(QSize area, bool alertShown = true, bool detectorShown = true);
 };
 
 } // namespace lk

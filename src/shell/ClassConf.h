@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -20,6 +22,14 @@ public:
     static Read_ Read(const QString& path);
     // The console message code to show for a failed read (0 when there is nothing to show).
     static int MessageFor(Result result);
+
+    // The file of a fresh installation: the root "CLASS" and one "bindip" parameter.
+    static QByteArray Render(const QString& bindAddress);
+    // `document` with the "value" of its first "bindip" element set to `bindAddress`, every
+    // other byte as it was. A document without that element or attribute gets it added (the
+    // element as the root's first child). Nothing when the document does not parse.
+    static std::optional<QByteArray> WithBindAddress(QByteArrayView document,
+                                                     const QString& bindAddress);
 };
 
 } // namespace lk

@@ -9,6 +9,10 @@ class QObject;
 
 namespace lk {
 
+// Where a command's short-cut key acts: anywhere in the frame, or only while the focus is in
+// the alert window or the detector window (so that one key can serve a command in each).
+enum class ShortcutScope { Frame, AlertWindow, DetectorWindow };
+
 // One named command of the main window as the menus, the tool bar and the side bar use it.
 struct ActionDef {
     const char* name;     // objectName()
@@ -16,6 +20,7 @@ struct ActionDef {
     const char* category; // kept as the property "category"; may be empty
     const char* shortcut; // key name; may be empty
     const char* right;    // the operator right it needs; may be empty
+    ShortcutScope scope = ShortcutScope::Frame;
 };
 
 // Every command of the main window, in the order the action list keeps them.
@@ -38,6 +43,8 @@ public:
     QAction* Get(const QString& name) const; // nullptr for an unknown name
     QAction* operator[](const char* name) const { return Get(QString::fromLatin1(name)); }
     const QList<QAction*>& All() const { return all_; }
+    // The actions whose short-cut acts in `scope` (Frame: every action not bound to a child).
+    QList<QAction*> InScope(ShortcutScope scope) const;
     // The hint of a caption: "&" accelerators and a trailing "(&X)" removed.
     static QString HintOf(const QString& caption);
 

@@ -1,38 +1,44 @@
 #include "shell/MainWindow.h"
 
 #include "messaging/Addresses.h"
+#include "messaging/LinkReconnector.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "platform/AppFile.h"
 #include "platform/CopyDataRecord.h"
+#include "platform/EventLoopWait.h"
 #include "platform/HelpWindow.h"
+#include "platform/InstallPaths.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 #include "platform/WebPage.h"
 #include "public/ConsoleDateTime.h"
+#include "public/WebAddresses.h"
+#include "shell/AboutDialog.h"
 #include "shell/ChildLayout.h"
 #include "shell/ChildPanes.h"
 #include "shell/ClassConf.h"
 #include "shell/CommandCenter.h"
 #include "shell/ConsoleHandlers.h"
+#include "shell/IconTheme.h"
 #include "shell/MainActions.h"
 #include "shell/MainMenus.h"
 #include "shell/PlaceholderPanes.h"
 #include "shell/RightsService.h"
 #include "shell/RuleAgeTip.h"
 #include "shell/SideBarContent.h"
-#include "shell/SystemLogStore.h"
 #include "shell/SideBarWidget.h"
-#include "shell/AboutDialog.h"
 #include "shell/SplashScreen.h"
+#include "shell/SystemLogStore.h"
 #include "shell/TipsDialog.h"
-#include "public/WebAddresses.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -43,18 +49,22 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace lk {
 
 namespace {
 
 const QString kSource = QStringLiteral("中央控制台");
-constexpr int kPanelWidths[MainWindow::kStatusPanels] = {300, 150, 300, 50};
+constexpr int kPanelWidths[MainWindow::kStatusPanels] = {300, 150, 200, 50};
+// The longest text each panel shows, so that it is never cut.
+constexpr const char* kPanelSamples[MainWindow::kStatusPanels] = {
+    "", "共发生9999999(9999999)次攻击", "共连接99个探测器,其中99个运行中,99个停止中",
+    "共加载了99999条事件过滤规则"};
 
 QString Caption() {
     return QString::fromUtf8(MessageCatalog::kCaption);
@@ -63,6 +73,10 @@ QString Caption() {
 QString InfoCaption() {
     return QString::fromUtf8(MessageCatalog::kInfoCaption);
 }
+
+// What the operator is told when a command or the exit has to wait for another command.
+const QString kBusyText = QStringLiteral("前一个操作尚未完成，请等待其运行完毕再进行本操作");
+const QString kExitWhileBusyText = QStringLiteral("操作尚未完成，请等待其运行完毕再退出控制台");
 
 // Window messages that carry a detector command or a transfer step.
 bool IsCommandMessage(int n) {
@@ -88,30 +102,67 @@ bool IsCommandMessage(int n) {
     }
 }
 
+// Commands that only arrange the frame or change the view, and the exit (which has its own
+// check): they stay available while another command waits in the event loop.
+constexpr const char* kActionsDuringWaits[] = {
+    "ActExit",    "ActTileWindows", "ActCascadeWindows", "ActHelp",  "actAgent",      "actAlertMsg",
+    "actLockFrm", "ActExpandAll",   "ActCollapseAll",    "ActUseIP", "ActGetMacName", "ActOPXBook"};
+
 // Commands that exist for their caption only.
 constexpr const char* kInertActions[] = {"ActMinAll", "ActScreenLock", "ActDirectRunCmd",
                                          "ActAgentUpdate", "ActSession"};
 
+// The commands' pictures: a theme icon, and the style's standard icon where no theme is found.
 struct ToolImage {
     const char* action;
-    QStyle::StandardPixmap pixmap;
+    const char* icon;
+    QStyle::StandardPixmap fallback;
 };
 constexpr ToolImage kToolImages[] = {
-    {"ActRestartnetwork", QStyle::SP_BrowserReload},
-    {"ActDisconnect", QStyle::SP_BrowserStop},
-    {"ActLogAlyzer", QStyle::SP_FileDialogContentsView},
-    {"ActArp", QStyle::SP_DriveNetIcon},
-    {"ActCascadeWindows", QStyle::SP_TitleBarNormalButton},
-    {"ActTileWindows", QStyle::SP_TitleBarShadeButton},
-    {"ActCustomWin", QStyle::SP_FileDialogDetailedView},
-    {"actAgent", QStyle::SP_ComputerIcon},
-    {"actAlertMsg", QStyle::SP_MessageBoxWarning},
-    {"ActHelp", QStyle::SP_DialogHelpButton},
+    {"ActRestartnetwork", "network-connect", QStyle::SP_BrowserReload},
+    {"ActDisconnect", "network-disconnect", QStyle::SP_BrowserStop},
+    {"ActLogAlyzer", "view-statistics", QStyle::SP_FileDialogContentsView},
+    {"ActArp", "network-wired", QStyle::SP_DriveNetIcon},
+    {"ActCascadeWindows", "window-duplicate", QStyle::SP_TitleBarNormalButton},
+    {"ActTileWindows", "view-split-top-bottom", QStyle::SP_TitleBarShadeButton},
+    {"ActCustomWin", "view-filter", QStyle::SP_FileDialogDetailedView},
+    {"actAgent", "network-server", QStyle::SP_ComputerIcon},
+    {"actAlertMsg", "dialog-warning", QStyle::SP_MessageBoxWarning},
+    {"ActHelp", "help-contents", QStyle::SP_DialogHelpButton},
+    // Menu commands.
+    {"actSetup", "configure", QStyle::SP_FileDialogDetailedView},
+    {"ActExit", "application-exit", QStyle::SP_DialogCloseButton},
+    {"actDetailMsg", "documentinfo", QStyle::SP_FileDialogInfoView},
+    {"ActEditEventFilter", "edit-find-replace", QStyle::SP_FileDialogDetailedView},
+    {"actLockFrm", "object-locked", QStyle::SP_DialogNoButton},
+    {"ActExpandAll", "expand-all", QStyle::SP_ArrowDown},
+    {"ActCollapseAll", "collapse-all", QStyle::SP_ArrowUp},
+    {"ActClearAllLog", "edit-clear-all", QStyle::SP_DialogResetButton},
+    {"ActFlashAgentInfo", "view-refresh", QStyle::SP_BrowserReload},
+    {"ActStartAgent", "media-playback-start", QStyle::SP_MediaPlay},
+    {"ActStopAgent", "media-playback-stop", QStyle::SP_MediaStop},
+    {"ActRestartAgent", "system-reboot", QStyle::SP_BrowserReload},
+    {"ActAgcSet", "document-properties", QStyle::SP_FileDialogDetailedView},
+    {"ActRuleSet", "document-edit", QStyle::SP_FileDialogDetailedView},
+    {"ActAddAgent", "list-add", QStyle::SP_FileDialogNewFolder},
+    {"ActDeleteAgent", "list-remove", QStyle::SP_TrashIcon},
+    {"ActLocalRuleEdit", "document-edit-sign", QStyle::SP_FileIcon},
+    {"ActOnline", "download", QStyle::SP_ArrowDown},
+    {"ActAutoUpdate", "view-calendar-timeline", QStyle::SP_FileDialogListView},
+};
+
+// The tool bar's commands; each has a picture of its own.
+constexpr const char* kToolBarImages[] = {
+    "ActRestartnetwork", "ActDisconnect", "ActLogAlyzer", "ActArp",      "ActCascadeWindows",
+    "ActTileWindows",    "ActCustomWin",  "actAgent",     "actAlertMsg", "ActHelp",
 };
 
 // The session button's pictures: 9 at rest, 11 while new session data blinks.
 QIcon SessionIcon(const QStyle* style, int image) {
-    return style->standardIcon(image == 11 ? QStyle::SP_MediaPlay : QStyle::SP_FileDialogListView);
+    return image == 11
+               ? IconTheme::Named("mail-mark-unread-new", style->standardIcon(QStyle::SP_MediaPlay))
+               : IconTheme::Named("utilities-terminal",
+                                  style->standardIcon(QStyle::SP_FileDialogListView));
 }
 
 } // namespace
@@ -129,8 +180,16 @@ MainWindow::MainWindow(const QString& appPath, ShellSeams seams, QWidget* parent
     if (!seams_.makeAlertPane)
         seams_.makeAlertPane = [] { return new PlaceholderAlertPane; };
     if (!seams_.startCompanion)
-        seams_.startCompanion = [](const QString& dir, const QString& name) {
-            return Launcher::StartCompanion(dir, name);
+        seams_.startCompanion = [this](const QString& dir, const QString& name) {
+            qint64 pid = 0;
+            if (!Launcher::StartCompanion(dir, name, {}, &pid))
+                return false;
+            companionPids_.insert(QFileInfo(Launcher::CompanionPath(dir, name)).fileName(), pid);
+            return true;
+        };
+    if (!seams_.setupToolOpen)
+        seams_.setupToolOpen = [this] {
+            return Launcher::IsRunning(companionPids_.value(QStringLiteral("cfgdesk")));
         };
     if (!seams_.openWebPage)
         seams_.openWebPage = [](const QUrl& url) { return lk::OpenWebPage(url); };
@@ -141,7 +200,7 @@ MainWindow::MainWindow(const QString& appPath, ShellSeams seams, QWidget* parent
     if (!seams_.ruleLibraryDate)
         seams_.ruleLibraryDate = [](const QString& dir) -> std::optional<QDateTime> {
             const QDateTime updated =
-                RuleAgeTip::TemplateLastUpdate(AppFile(dir, u"\\template\\default.template"));
+                RuleAgeTip::TemplateLastUpdate(AppFile(dir, InstallPaths::kSystemTemplate));
             return updated.isValid() ? std::optional<QDateTime>(updated) : std::nullopt;
         };
     WindowMessage::RegisterTypes();
@@ -156,6 +215,10 @@ MainWindow::MainWindow(const QString& appPath, ShellSeams seams, QWidget* parent
         if (detector_)
             detector_->MarkAllDisconnected();
     };
+
+    reconnector_ = new LinkReconnector(link_, ReconnectBackoff(), this);
+    connect(reconnector_, &LinkReconnector::statusChanged, this,
+            [this](const QString& text) { ShowStatusText(text); });
 
     BuildFrame();
     ConnectActions();
@@ -197,8 +260,9 @@ void MainWindow::BuildFrame() {
         addressGroup->addAction((*actions_)[name]);
     }
     for (const ToolImage& t : kToolImages)
-        (*actions_)[t.action]->setIcon(style()->standardIcon(t.pixmap));
-    addActions(actions_->All()); // short-cuts work while the frame is active
+        (*actions_)[t.action]->setIcon(IconTheme::Named(t.icon, style()->standardIcon(t.fallback)));
+    addActions(
+        actions_->InScope(ShortcutScope::Frame)); // short-cuts work while the frame is active
 
     menuItems_ = BuildMenus(menuBar(), *actions_);
 
@@ -219,6 +283,7 @@ void MainWindow::BuildFrame() {
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("MdiArea"));
     mdi_->setBackground(Qt::white);
+    mdi_->installEventFilter(this);
     auto* centre = new QWidget(this);
     auto* row = new QHBoxLayout(centre);
     row->setContentsMargins(0, 0, 0, 0);
@@ -233,10 +298,18 @@ void MainWindow::BuildFrame() {
     for (int i = 0; i < kStatusPanels; ++i) {
         panels_[i] = new QLabel(bar);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panels_[i]->setFixedWidth(kPanelWidths[i]);
         panels_[i]->setFrameShape(i == 0 ? QFrame::NoFrame : QFrame::Panel);
         panels_[i]->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(panels_[i]);
+        const int text =
+            panels_[i]->fontMetrics().horizontalAdvance(QString::fromUtf8(kPanelSamples[i]));
+        const int width = std::max(kPanelWidths[i], text + 2 * panels_[i]->frameWidth() + 12);
+        if (i == 0) {
+            panels_[i]->setMinimumWidth(width); // the first panel takes what the others leave
+            bar->addWidget(panels_[i], 1);
+        } else {
+            panels_[i]->setFixedWidth(width);
+            bar->addWidget(panels_[i]);
+        }
     }
 
     broadcastTimer_ = new QTimer(this);
@@ -261,7 +334,11 @@ void MainWindow::ConnectActions() {
         {"ActLogin", [this] { StartCompanion(QStringLiteral("acctmgr.exe")); }},
         {"ActOnline", [this] { StartCompanion(QStringLiteral("rulepull.exe")); }},
         {"ActRestartnetwork", [this] { RestartNetwork(); }},
-        {"ActDisconnect", [this] { link_.Disconnect(); }},
+        {"ActDisconnect",
+         [this] {
+             reconnector_->OperatorDisconnected();
+             link_.Disconnect();
+         }},
         {"ActHelp", [this] { ShowHelpTopic(kHelpTopic); }},
         {"actAgent", [this] { ToggleChild(detectorSub_); }},
         {"actAlertMsg", [this] { ToggleChild(alertSub_); }},
@@ -294,7 +371,13 @@ void MainWindow::ConnectActions() {
             continue;
         Handler run =
             found != handlers.constEnd() ? *found : Handler([this, name] { RunCommand(name); });
-        connect(action, &QAction::triggered, this, [this, action, run] {
+        const bool duringWaits =
+            std::find_if(std::begin(kActionsDuringWaits), std::end(kActionsDuringWaits),
+                         [&name](const char* n) { return name == QLatin1String(n); }) !=
+            std::end(kActionsDuringWaits);
+        connect(action, &QAction::triggered, this, [this, action, run, duringWaits] {
+            if (!duringWaits && RefusedWhileWaiting())
+                return;
             const QString right = action->property("right").toString();
             if (!right.isEmpty() && !RequireRight(*seams_.rights, right))
                 return;
@@ -318,7 +401,7 @@ void MainWindow::ConnectActions() {
 }
 
 void MainWindow::ReadClassConf() {
-    const ClassConf::Read_ read = ClassConf::Read(AppFile(appPath_, u"\\etc\\class.conf"));
+    const ClassConf::Read_ read = ClassConf::Read(AppFile(appPath_, InstallPaths::kClassConf));
     if (const int code = ClassConf::MessageFor(read.result))
         MessageBox::Current().Show(Caption(), MessageCatalog::Message(quint32(code)),
                                    MessageBox::Icon::Exclamation, MessageBox::Ok);
@@ -365,11 +448,13 @@ void MainWindow::CreateChildWindows() {
         sub->installEventFilter(this);
         sub->show();
     }
-    alert_->AttachFrame(*actions_,
-                        [this](int panel, const QString& text) {
-                            if (panel >= 0 && panel < kStatusPanels)
-                                panels_[panel]->setText(text);
-                        });
+    // The child windows' own short-cuts act while the focus is in them.
+    alert_->Widget()->addActions(actions_->InScope(ShortcutScope::AlertWindow));
+    detector_->Widget()->addActions(actions_->InScope(ShortcutScope::DetectorWindow));
+    alert_->AttachFrame(*actions_, [this](int panel, const QString& text) {
+        if (panel >= 0 && panel < kStatusPanels)
+            panels_[panel]->setText(text);
+    });
     LayoutChildren();
     sideBar_->SelectSection(0);
     alert_->SetGrouping(0);
@@ -378,18 +463,25 @@ void MainWindow::CreateChildWindows() {
 void MainWindow::LayoutChildren() {
     if (!alertSub_ || !detectorSub_)
         return;
-    // The frame's client area: below the menu bar, tool and status bars included.
-    const QSize client(width(), height() - menuBar()->height());
-    const ChildLayout layout = ChildLayout::Compute(client, sideBar_->width());
+    const ChildLayout layout = ChildLayout::Compute(
+        mdi_->viewport()->size(), !alertSub_->isHidden(), !detectorSub_->isHidden());
     alertSub_->setGeometry(layout.alert);
     detectorSub_->setGeometry(layout.detector);
+    laidOut_ = {alertSub_->geometry(), detectorSub_->geometry()};
+}
+
+void MainWindow::FollowAreaResize() {
+    // Windows the operator has not moved since they were laid out follow the frame's size.
+    if (alertSub_ && detectorSub_ && alertSub_->geometry() == laidOut_.first &&
+        detectorSub_->geometry() == laidOut_.second)
+        LayoutChildren();
 }
 
 void MainWindow::ApplyConsoleConf() {
     ConsoleConf::Hooks hooks;
     hooks.onDetector = [this](const SavedDetector& d) { detector_->AddDetector(d); };
     hooks.onGrouping = [this](int grouping) { alert_->SetGrouping(grouping); };
-    ConsoleConf::Read(AppFile(appPath_, u"\\etc\\console.conf"), settings_, hooks);
+    ConsoleConf::Read(AppFile(appPath_, InstallPaths::kConsoleConf), settings_, hooks);
     static const char* const modes[] = {"ActUseIP", "ActGetMacName", "ActOPXBook"};
     (*actions_)[modes[settings_.enabledaddrbook]]->setChecked(true);
     alert_->SetAddressDisplay(settings_.enabledaddrbook);
@@ -516,7 +608,7 @@ void MainWindow::ReopenLogStore() {
 }
 
 void MainWindow::RestartNetwork() {
-    link_.ConnectAndRegister();
+    reconnector_->OperatorReconnect();
     if (detector_)
         detector_->ClearSystemLog();
     StartStartupWorker();
@@ -598,8 +690,10 @@ void MainWindow::SetSessionImage(int image) {
 
 void MainWindow::HideChild(int which) {
     QMdiSubWindow* sub = which == 0 ? alertSub_.data() : which == 1 ? detectorSub_.data() : nullptr;
-    if (sub)
+    if (sub) {
         sub->hide();
+        LayoutChildren(); // the other window takes the space
+    }
 }
 
 void MainWindow::ToggleChild(QMdiSubWindow* sub) {
@@ -611,9 +705,12 @@ void MainWindow::ToggleChild(QMdiSubWindow* sub) {
     } else {
         sub->hide();
     }
+    LayoutChildren(); // a hidden window leaves its space to the other
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == mdi_ && e->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &MainWindow::FollowAreaResize);
     // The child windows' own close buttons only hide them.
     if (e->type() == QEvent::Close && !closed_) {
         if (watched == alertSub_ || watched == detectorSub_) {
@@ -680,14 +777,33 @@ void MainWindow::ClearAllLog() {
         alert_->Clear();
 }
 
+bool MainWindow::RefusedWhileWaiting() const {
+    if (!EventLoopWait::InProgress())
+        return false;
+    // A notice the operator need not close first: the waiting command goes on meanwhile.
+    MessageBox::Current().Notify(Caption(), kBusyText, MessageBox::Icon::Exclamation);
+    return true;
+}
+
 void MainWindow::RunCommand(const QString& name) {
+    if (RefusedWhileWaiting())
+        return;
     if (alert_ && alert_->RunCommand(name))
         return;
     seams_.commands->Run(name);
 }
 
-void MainWindow::StartCompanion(const QString& name) {
-    seams_.startCompanion(appPath_, name);
+bool MainWindow::StartCompanion(const QString& name) {
+    if (seams_.startCompanion(appPath_, name))
+        return true;
+    QString program = Launcher::CompanionPath(appPath_, name);
+    if (program.isEmpty())
+        program = name;
+    MessageBox::Current().Show(Caption(),
+                               QStringLiteral("无法启动程序 %1：程序不存在或不能运行。")
+                                   .arg(QDir::toNativeSeparators(program)),
+                               MessageBox::Icon::Exclamation, MessageBox::Ok);
+    return false;
 }
 
 void MainWindow::OpenWebPage(const char* address) {
@@ -695,15 +811,21 @@ void MainWindow::OpenWebPage(const char* address) {
 }
 
 void MainWindow::ShowHelpTopic(int topic) {
+    // Over a modal dialog the help belongs to that dialog, or the dialog would block it.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = this;
+    if (help_ && help_->parentWidget() != owner)
+        delete help_.data();
     if (!help_) {
-        help_ = new HelpWindow(HelpIndex::Load(appPath_));
+        help_ = new HelpWindow(HelpIndex::Load(appPath_), owner);
         help_->setAttribute(Qt::WA_DeleteOnClose);
-        help_->setObjectName(QStringLiteral("HelpWindow"));
+        help_->CentreOver(this);
     }
-    if (help_->ShowTopic(topic) || help_->ShowTopic(kHelpContext)) {
-        help_->show();
-        help_->raise();
-    }
+    help_->ShowTopicOrIndex(topic, kHelpContext);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void MainWindow::ShowAbout() {
@@ -718,6 +840,11 @@ QString MainWindow::StatusText(int panel) const {
 // Exit.
 
 bool MainWindow::CloseQuery() {
+    if (EventLoopWait::InProgress()) {
+        MessageBox::Current().Notify(InfoCaption(), kExitWhileBusyText,
+                                     MessageBox::Icon::Information);
+        return false;
+    }
     if (!RequireRight(*seams_.rights, QStringLiteral("关闭控制台")))
         return false;
     if (seams_.setupToolOpen && seams_.setupToolOpen()) {
@@ -751,7 +878,7 @@ void MainWindow::RunCloseSteps() {
     WriteSystemLog(1, QStringLiteral("控制台退出运行"));
     seams_.commands->OnConsoleExit();
     link_.StopDetectorInfoWorker();
-    QDir().mkpath(AppFile(appPath_, u"\\log"));
+    QDir().mkpath(AppFile(appPath_, InstallPaths::kLog));
     seams_.parts->ReleaseAddressBook();
     link_.RequestShutdown();
     link_.Disconnect();
@@ -761,13 +888,13 @@ void MainWindow::RunCloseSteps() {
         settings_.alertgroupstate = alert_->Grouping();
     const QList<SavedDetector> detectors =
         detector_ ? detector_->Detectors() : QList<SavedDetector>();
-    ConsoleConf::Write(AppFile(appPath_, u"\\etc\\console.conf"), settings_, detectors);
+    ConsoleConf::Write(AppFile(appPath_, InstallPaths::kConsoleConf), settings_, detectors);
     seams_.parts->SaveEventFilters();
     seams_.parts->UnloadLogWriter();
     logStore_.reset();
     seams_.parts->SaveNameCache();
     if (seams_.exitPauseMs > 0)
-        QThread::msleep(ulong(seams_.exitPauseMs));
+        EventLoopWait::Pause(seams_.exitPauseMs);
 }
 
 void MainWindow::CloseWithoutQuestions() {

@@ -20,6 +20,7 @@ namespace lk {
 
 class ConsoleHandlers;
 class HelpWindow;
+class LinkReconnector;
 class MainActions;
 class SideBarWidget;
 
@@ -31,7 +32,7 @@ class MainWindow : public QMainWindow, public ConsoleRoutes {
     Q_OBJECT
 public:
     static constexpr int kStatusPanels = 4;
-    static constexpr int kSideBarWidth = 81;
+    static constexpr int kSideBarWidth = 100;
     static constexpr int kBroadcastIntervalMs = 300000;
     static constexpr int kHelpContext = 1001;
     static constexpr int kHelpTopic = 100;
@@ -43,20 +44,27 @@ public:
     void SetServicePort(quint16 port);
     void DeferredStart();      // window message 1124
     void CreateChildWindows(); // step one of it: child windows, laid out
-    void LayoutChildren();     // ActTileWindows
+    void LayoutChildren();     // ActTileWindows; also when a child window hides or shows
     void UpdateIdleState();
     void BroadcastInfoRequest();
     void WriteSystemLog(int kind, const QString& text);
     void OnCopyData(int kind, const QByteArray& bytes);
     void RaiseWindow(); // a second start asked for this console
+    // Starts a companion program of the installation's bin folder; a program that is missing or
+    // does not start is reported to the operator by name.
+    bool StartCompanion(const QString& name);
+    // Opens the help window at a topic (the index when the topic has no page).
+    void ShowHelpTopic(int topic);
 
     // Exit: the questions, then the close steps; without questions on a termination signal.
+    // Refused while a command waits in the event loop.
     bool CloseQuery();
     void RunCloseSteps();
     void CloseWithoutQuestions();
 
     // What tests and the other windows look at.
     DetectorLink& Link() { return link_; }
+    LinkReconnector& Reconnector() { return *reconnector_; }
     ConsoleSettings& Settings() { return settings_; }
     const MainActions& Actions() const { return *actions_; }
     SideBarWidget* SideBar() const { return sideBar_; }
@@ -121,23 +129,25 @@ private:
     void CreateProgressBar();
     void SetSessionImage(int image);
     void HideChild(int which);
+    void FollowAreaResize();
     void ToggleChild(QMdiSubWindow* sub);
     void OnSideBarItem(int section, int item);
     void ShowTip(const QString& text, bool& setting);
     void SetAddressDisplay(int mode);
     void RestartNetwork();
     void ReopenLogStore();
-    void StartCompanion(const QString& name);
     void OpenWebPage(const char* address);
-    void ShowHelpTopic(int topic);
     void ShowAbout();
     void ClearAllLog();
     void ToggleFrozen();
     void RunCommand(const QString& name);
+    // A command waits in the event loop: tells the operator and says so.
+    bool RefusedWhileWaiting() const;
 
     QString appPath_;
     ShellSeams seams_;
     DetectorLink link_;
+    LinkReconnector* reconnector_ = nullptr;
     std::unique_ptr<ConsoleHandlers> handlers_;
     ConsoleSettings settings_;
     std::unique_ptr<SystemLogStore> logStore_;
@@ -161,7 +171,9 @@ private:
     AlertPane* alert_ = nullptr;
     QPointer<QMdiSubWindow> detectorSub_;
     QPointer<QMdiSubWindow> alertSub_;
+    std::pair<QRect, QRect> laidOut_; // the children's geometries as last laid out
     QPointer<HelpWindow> help_;
+    QHash<QString, qint64> companionPids_; // program file name -> process started last
 };
 
 } // namespace lk

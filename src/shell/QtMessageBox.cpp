@@ -24,17 +24,21 @@ QMessageBox::Icon ToQt(MessageBox::Icon icon) {
     }
     return QMessageBox::NoIcon;
 }
-} // namespace
 
-MessageBox::Answer QtMessageBox::Show(const QString& caption, const QString& text, Icon icon,
-                                      Buttons buttons) {
-    // Over the active window, unless that is a passing one (the start-up picture) that may
-    // be gone before the operator answers.
+// The active window, unless that is a passing one (the start-up picture) that may be gone
+// before the operator answers.
+QWidget* Owner() {
     QWidget* owner = QApplication::activeWindow();
     if (owner &&
         (owner->windowType() == Qt::SplashScreen || owner->testAttribute(Qt::WA_DeleteOnClose)))
         owner = nullptr;
-    QMessageBox box(ToQt(icon), caption, text, QMessageBox::NoButton, owner);
+    return owner;
+}
+} // namespace
+
+MessageBox::Answer QtMessageBox::Show(const QString& caption, const QString& text, Icon icon,
+                                      Buttons buttons) {
+    QMessageBox box(ToQt(icon), caption, text, QMessageBox::NoButton, Owner());
     struct Pair {
         Button ours;
         QMessageBox::StandardButton qt;
@@ -59,6 +63,14 @@ MessageBox::Answer QtMessageBox::Show(const QString& caption, const QString& tex
     default:
         return Answer::Ok;
     }
+}
+
+void QtMessageBox::Notify(const QString& caption, const QString& text, Icon icon) {
+    auto* box = new QMessageBox(ToQt(icon), caption, text, QMessageBox::NoButton, Owner());
+    box->addButton(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 } // namespace lk

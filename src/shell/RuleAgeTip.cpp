@@ -1,21 +1,15 @@
 #include "shell/RuleAgeTip.h"
+#include "public/TemplateHeader.h"
 
 #include "public/ConsoleDateTime.h"
-#include "public/TextUtil.h"
-#include "public/XmlReader.h"
 #include "public/WebAddresses.h"
-
-#include <QFile>
 
 namespace lk {
 
-namespace {
-constexpr int kHeaderBytes = 2048; // the header elements stand at the start of the file
-} // namespace
-
 QString RuleAgeTip::Text() {
-    return QStringLiteral("您的规则库已经超过30天没有升级.新的规则库能够及时的帮助您侦测到最新的网络攻击."
-                          "请访问 %1 获得最新的升级文件")
+    return QStringLiteral(
+               "您的规则库已经超过30天没有升级.新的规则库能够及时的帮助您侦测到最新的网络攻击."
+               "请访问 %1 获得最新的升级文件")
         .arg(QLatin1String(WebAddresses::kProductUpdate));
 }
 
@@ -24,17 +18,10 @@ bool RuleAgeTip::IsDue(const QDateTime& lastUpdate, const QDateTime& now) {
 }
 
 QDateTime RuleAgeTip::TemplateLastUpdate(const QString& templatePath) {
-    QString text;
-    XmlReader reader([&](const QString& name, const XmlAttributes& attrs) {
-        if (SameText(name, u"lastupdate") && !attrs.isEmpty())
-            text = attrs.first().value;
-    });
-    QFile file(templatePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<RuleFileHeader> header = ReadTemplateHeader(templatePath);
+    if (!header)
         return {};
-    // Only the beginning is read, so a document cut short there is no error.
-    reader.ParseBuffer(file.read(kHeaderBytes), false);
-    const auto parsed = ParseConsoleDateTime(text);
+    const auto parsed = ParseConsoleDateTime(header->lastupdate);
     return parsed ? *parsed : QDateTime();
 }
 

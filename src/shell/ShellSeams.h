@@ -59,7 +59,8 @@ struct ShellSeams {
     std::function<bool(const QString& appPath, const QString& name)> startCompanion;
     // Opens a web page. Default: the desktop's browser.
     std::function<bool(const QUrl& url)> openWebPage;
-    // The parameter set-up tool has its window open. Default: never.
+    // The parameter set-up tool has its window open. Default: the program this console started
+    // as "cfgdesk" is still running.
     std::function<bool()> setupToolOpen;
     // The save question at exit. Default: the modal dialog.
     std::function<ExitQueryDialog::Choice(QWidget* parent, bool& dontAskAgain)> askSaveDetectors;

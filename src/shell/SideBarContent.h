@@ -18,6 +18,7 @@ struct SideBarItemDef {
     const char* caption;
     const char* hint;
     SideBarEffect effect;
+    const char* icon; // the theme icon's name
 };
 
 struct SideBarSectionDef {

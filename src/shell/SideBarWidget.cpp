@@ -7,7 +7,7 @@
 namespace lk {
 
 namespace {
-constexpr QSize kCell(76, SideBarWidget::kItemSize + 34);
+constexpr QSize kCell(SideBarWidget::kCellWidth, SideBarWidget::kItemSize + 30);
 } // namespace
 
 SideBarWidget::SideBarWidget(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
@@ -31,7 +31,8 @@ int SideBarWidget::AddSection(const QString& caption, bool keepsSelection) {
     s.list->setFlow(QListView::TopToBottom);
     s.list->setMovement(QListView::Static);
     s.list->setWrapping(false);
-    s.list->setWordWrap(true);
+    s.list->setWordWrap(false);
+    s.list->setTextElideMode(Qt::ElideRight);
     s.list->setIconSize(QSize(kItemSize, kItemSize));
     s.list->setGridSize(kCell);
     s.list->setFrameShape(QFrame::NoFrame);
@@ -55,7 +56,7 @@ int SideBarWidget::AddSection(const QString& caption, bool keepsSelection) {
 }
 
 void SideBarWidget::AddItem(int section, const QString& caption, const QString& hint,
-                         const QIcon& icon) {
+                            const QIcon& icon) {
     auto* item = new QListWidgetItem(icon, caption, sections_[section].list);
     item->setToolTip(hint);
     item->setStatusTip(hint);

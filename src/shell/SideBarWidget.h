@@ -17,6 +17,8 @@ class SideBarWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kItemSize = 32;
+    // An item's cell: wide enough for the longest caption on one line under its icon.
+    static constexpr int kCellWidth = 96;
 
     explicit SideBarWidget(QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
-#include "AccountsFixture.h"
 #include "accounts/LoginDialog.h"
+#include "AccountsFixture.h"
 #include "accounts/OperatorAccounts.h"
+#include "platform/OsUser.h"
 #include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 
@@ -56,7 +57,8 @@ TEST_F(LoginDialogTest, ContinueModeFreezesTheDialogForThePause) {
     dialog.SetPause([&](int seconds) { pauses.push_back({seconds, ok->isEnabled()}); });
     dialog.findChild<QLineEdit*>(QStringLiteral("userEdit"))->setText(QStringLiteral("Admin"));
     for (int i = 0; i < 3; ++i) {
-        dialog.findChild<QLineEdit*>(QStringLiteral("secretEdit"))->setText(QStringLiteral("wrong"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("secretEdit"))
+            ->setText(QStringLiteral("wrong"));
         dialog.AcceptLogin();
     }
     ASSERT_EQ(pauses.size(), 1u);
@@ -74,7 +76,8 @@ TEST_F(LoginDialogTest, RequireLoginSucceedsOrEndsTheProcess) {
     auto typeAndPress = [](const char* user, const char* password) {
         return [user, password](LoginDialog& d) {
             d.findChild<QLineEdit*>(QStringLiteral("userEdit"))->setText(QString::fromUtf8(user));
-            d.findChild<QLineEdit*>(QStringLiteral("secretEdit"))->setText(QString::fromUtf8(password));
+            d.findChild<QLineEdit*>(QStringLiteral("secretEdit"))
+                ->setText(QString::fromUtf8(password));
             d.AcceptLogin();
             return d.result() == QDialog::Accepted;
         };
@@ -91,14 +94,71 @@ TEST_F(LoginDialogTest, RequireLoginSucceedsOrEndsTheProcess) {
     EXPECT_FALSE(audit.HasRight(QStringLiteral("停止探测器")));
 }
 
-TEST_F(LoginDialogTest, LoadFailureWarnsAndEnds) {
-    QFile::remove(AuditFile());
-    OperatorAccounts audit(AppPath(), Recorder());
-    EXPECT_FALSE(audit.Load());
-    ASSERT_EQ(box_->Seen().size(), 1u);
-    EXPECT_EQ(box_->Seen()[0].text, QStringLiteral("加载审计信息出错"));
-    EXPECT_EQ(box_->Seen()[0].caption, QStringLiteral("信息"));
-    EXPECT_EQ(exits_, std::vector<int>{-1});
+TEST_F(LoginDialogTest, LoadWithoutUsableAccountsExplainsOrWarnsAndEnds) {
+    const QString tool = AppPath() + QStringLiteral("/bin/acctmgr --app-path ") + AppPath();
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> file; // nothing: no accounts file at all
+        bool removeEtc;
+        QString expected; // empty: the first-run advice
+        bool needsInit;
+    };
+    const std::vector<Case> cases = {
+        {"no accounts file", std::nullopt, false, {}, true},
+        {"no etc folder", std::nullopt, true, {}, true},
+        {"file without accounts",
+         "<audit><accounts/><groups><group name=\"管理员\"/></groups></audit>",
+         false,
+         {},
+         false},
+        {"accounts without a login name",
+         "<audit><accounts><account group=\"x\"/></accounts></audit>",
+         false,
+         {},
+         false},
+        {"broken file", "<audit><accounts>", false, QStringLiteral("加载审计信息出错"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(AuditFile());
+        if (c.removeEtc) {
+            ASSERT_TRUE(QDir(AppPath()).rmdir(QStringLiteral("etc")));
+        }
+        if (c.file) {
+            QFile f(AuditFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.file);
+        }
+        box_->Clear();
+        exits_.clear();
+        OperatorAccounts audit(AppPath(), Recorder());
+        EXPECT_FALSE(audit.Load());
+        EXPECT_EQ(exits_, std::vector<int>{-1});
+        ASSERT_EQ(box_->Seen().size(), 1u);
+        const QString text = box_->Seen()[0].text;
+        EXPECT_EQ(box_->Seen()[0].caption, QStringLiteral("信息"));
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(text, c.expected);
+        } else {
+            EXPECT_EQ(text, OperatorAccounts::FirstRunText(AppPath(), OsUserName(), c.needsInit));
+            EXPECT_EQ(text.contains(tool + QStringLiteral(" init\n")), c.needsInit);
+            EXPECT_TRUE(text.contains(tool + QStringLiteral(" add 用户名 --group 管理员\n")))
+                << text.toStdString();
+        }
+        if (c.removeEtc) {
+            ASSERT_TRUE(QDir(AppPath()).mkdir(QStringLiteral("etc")));
+        }
+    }
+}
+
+TEST_F(LoginDialogTest, FirstRunTextQuotesPathsAndNamesTheAccount) {
+    const QString text = OperatorAccounts::FirstRunText(QStringLiteral("/srv/it's here"),
+                                                        QStringLiteral("alice"), false);
+    EXPECT_TRUE(text.contains(QStringLiteral("'/srv/it'\\''s here/bin/acctmgr' --app-path "
+                                             "'/srv/it'\\''s here' add ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("以帐户 alice ")));
+    EXPECT_FALSE(text.contains(QStringLiteral(" init")));
 }
 
 TEST_F(LoginDialogTest, PasswordFileLoginRunsTheSameStepsWithoutTheDialog) {

@@ -11,6 +11,7 @@ namespace {
 
 using test::Net;
 using test::TestAlert;
+using G = AlertGrouping;
 
 const auto* const kWidgetsApp =
     ::testing::AddGlobalTestEnvironment(new lk::test::WidgetsAppEnvironment);
@@ -25,7 +26,7 @@ protected:
         board.SetReferenceNow(kNow);
         board.GetHooks().statusText = [this](const QString& t) { status = t; };
         board.GetHooks().beep = [this] { ++beeps; };
-        board.SetMode(0);
+        board.SetGrouping(G::Severity);
     }
 
     void Add(const TestAlert& a) {
@@ -43,13 +44,17 @@ protected:
 
     AlertNode* Top(int i) { return board.Model().Root()->Child(i); }
     int TopCount() { return board.Model().Root()->ChildCount(); }
-    QString Text(const AlertNode* n) { return n->texts.value(0); }
-    // The "id" texts of the rows under a node, top first.
+    QString Text(const AlertNode* n) { return n->text; }
+    // What a row shows in the column of a field.
+    QString Shown(const AlertNode* n, AlertColumn field) {
+        return board.Model().Text(*n, board.Model().ColumnOf(field));
+    }
+    // The sequence numbers of the rows under a node, top first.
     QList<quint32> Ids(const AlertNode* n) {
         QList<quint32> ids;
         for (const auto& c : n->children)
             if (c->IsRow())
-                ids.append(board.RowField(c.get(), "id").toUInt());
+                ids.append(c->row.SequenceNumber);
         return ids;
     }
     // Every row of the tree, depth first.
@@ -76,40 +81,40 @@ protected:
 
 TEST_F(AlertBoardTest, EachFixedGroupingFilesTheAlertUnderItsGroup) {
     const struct {
-        int mode;
+        AlertGrouping grouping;
         quint32 groups;
         const char* group;
     } cases[] = {
-        {0, 0x3, "高风险"},
-        {0, 0x2, "普通风险"},
-        {0, 0x1, "低风险"},
-        {0, 0x0, "低风险"},
-        {4, 0x00300000, "Ftp"},
-        {4, 0x01100000, "Www"},
-        {4, 0x01200000, "Rsh"},
-        {4, 0x01F00000, "Misc"},
-        {7, 0x0, "扫描探测攻击"},
-        {7, 0x80, "CGI攻击"},
-        {7, 0x2080 | 0x1000, "木马攻击"},
-        {7, 0x8000 | 0x80, "其它攻击"},
-        {8, 0x10, "拒绝服务类攻击"},
-        {8, 0x50, "网络监控类功能"},
-        {8, 0x60, "拒绝服务类攻击"},
-        {9, 0xC, "非常流行"},
-        {9, 0x8, "中等流行"},
-        {9, 0x0, "普通流行"},
+        {G::Severity, 0x3, "高风险"},
+        {G::Severity, 0x2, "普通风险"},
+        {G::Severity, 0x1, "低风险"},
+        {G::Severity, 0x0, "低风险"},
+        {G::Service, 0x00300000, "Ftp"},
+        {G::Service, 0x01100000, "Www"},
+        {G::Service, 0x01200000, "Rsh"},
+        {G::Service, 0x01F00000, "Misc"},
+        {G::Technique, 0x0, "扫描探测攻击"},
+        {G::Technique, 0x80, "CGI攻击"},
+        {G::Technique, 0x2080 | 0x1000, "木马攻击"},
+        {G::Technique, 0x8000 | 0x80, "其它攻击"},
+        {G::AttackClass, 0x10, "拒绝服务类攻击"},
+        {G::AttackClass, 0x50, "网络监控类功能"},
+        {G::AttackClass, 0x60, "拒绝服务类攻击"},
+        {G::Popularity, 0xC, "非常流行"},
+        {G::Popularity, 0x8, "中等流行"},
+        {G::Popularity, 0x0, "普通流行"},
     };
     for (const auto& c : cases) {
         board.Reset();
-        board.SetMode(c.mode == 0 ? 1 : 0);
-        board.SetMode(c.mode);
+        board.SetGrouping(c.grouping == G::Severity ? G::Time : G::Severity);
+        board.SetGrouping(c.grouping);
         TestAlert a;
         a.groups = c.groups;
         Add(a);
         const AlertNode* g = GroupOfOnlyRow();
-        ASSERT_NE(g, nullptr) << c.mode << " " << c.groups;
-        EXPECT_EQ(Text(g), QString::fromUtf8(c.group)) << c.mode << " " << c.groups;
-        EXPECT_EQ(TopCount(), ShapeOfMode(c.mode).groups.size());
+        ASSERT_NE(g, nullptr) << int(c.grouping) << " " << c.groups;
+        EXPECT_EQ(Text(g), QString::fromUtf8(c.group)) << int(c.grouping) << " " << c.groups;
+        EXPECT_EQ(TopCount(), ShapeOf(c.grouping).groups.size());
     }
 }
 
@@ -122,20 +127,20 @@ TEST_F(AlertBoardTest, GroupKeepsTheFiveNewestRows) {
 }
 
 TEST_F(AlertBoardTest, TopLevelViewsHoldAtMostMaxRows) {
-    for (int mode : {1, 11}) {
-        board.SetMode(mode);
+    for (AlertGrouping grouping : {G::Time, G::Intranet}) {
+        board.SetGrouping(grouping);
         for (int i = 0; i < 8; ++i) {
             TestAlert a;
             a.groups = 0x4003;
             Add(a);
         }
-        EXPECT_EQ(TopCount(), 5) << mode;
+        EXPECT_EQ(TopCount(), 5) << int(grouping);
         EXPECT_TRUE(Top(0)->IsRow());
     }
 }
 
 TEST_F(AlertBoardTest, DetectorGroupingDropsTheBottomGroupEvenWhenTheKeyExists) {
-    board.SetMode(6);
+    board.SetGrouping(G::Detector);
     const char* detectors[] = {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"};
     for (const char* d : detectors) {
         TestAlert a;
@@ -154,7 +159,7 @@ TEST_F(AlertBoardTest, DetectorGroupingDropsTheBottomGroupEvenWhenTheKeyExists) 
 }
 
 TEST_F(AlertBoardTest, EventGroupingMatchesNamesWithoutLetterCase) {
-    board.SetMode(5);
+    board.SetGrouping(G::EventName);
     TestAlert a;
     a.msg = "Probe";
     Add(a);
@@ -166,7 +171,7 @@ TEST_F(AlertBoardTest, EventGroupingMatchesNamesWithoutLetterCase) {
 }
 
 TEST_F(AlertBoardTest, SubnetTreeBuildsOneBranchPerAddress) {
-    board.SetMode(2);
+    board.SetGrouping(G::Source);
     TestAlert a;
     a.src = "10.1.7.7";
     Add(a);
@@ -185,11 +190,11 @@ TEST_F(AlertBoardTest, SubnetTreeBuildsOneBranchPerAddress) {
     EXPECT_EQ(Ids(b10->Child(0)->Child(0)), (QList<quint32>{3, 1}));
     EXPECT_EQ(Text(b192->Child(0)->Child(0)), "5");
     EXPECT_EQ(Ids(b192->Child(0)->Child(0)), (QList<quint32>{2}));
-    EXPECT_EQ(board.RowField(b10->Child(0)->Child(0)->Child(0), "源"), "10.1.7.8");
+    EXPECT_EQ(Shown(b10->Child(0)->Child(0)->Child(0), AlertColumn::Source), "10.1.7.8");
 }
 
 TEST_F(AlertBoardTest, SubnetTreeKeepsItsLimits) {
-    board.SetMode(3);
+    board.SetGrouping(G::Destination);
     for (int i = 1; i <= 6; ++i) {
         TestAlert a;
         const std::string dst = std::to_string(i) + ".0.0.1";
@@ -220,22 +225,22 @@ TEST_F(AlertBoardTest, SubnetTreeKeepsItsLimits) {
 
 TEST_F(AlertBoardTest, BroadcastAddressIsNotShownInItsSubnetView) {
     const struct {
-        int mode;
+        AlertGrouping grouping;
         const char* src;
         const char* dst;
         int rows;
-    } cases[] = {{2, "255.255.255.255", "10.0.0.1", 0},
-                 {3, "255.255.255.255", "10.0.0.1", 1},
-                 {3, "10.0.0.1", "255.255.255.255", 0},
-                 {2, "10.0.0.1", "255.255.255.255", 1}};
+    } cases[] = {{G::Source, "255.255.255.255", "10.0.0.1", 0},
+                 {G::Destination, "255.255.255.255", "10.0.0.1", 1},
+                 {G::Destination, "10.0.0.1", "255.255.255.255", 0},
+                 {G::Source, "10.0.0.1", "255.255.255.255", 1}};
     for (const auto& c : cases) {
-        board.SetMode(c.mode);
+        board.SetGrouping(c.grouping);
         board.Reset();
         TestAlert a;
         a.src = c.src;
         a.dst = c.dst;
         Add(a);
-        EXPECT_EQ(RowCount(), c.rows) << c.mode << c.src << c.dst;
+        EXPECT_EQ(RowCount(), c.rows) << int(c.grouping) << c.src << c.dst;
         EXPECT_EQ(board.StoredCount(), c.rows);
     }
 }
@@ -244,15 +249,15 @@ TEST_F(AlertBoardTest, ModeSwitchesRegroupAndIntranetViewDropsForGood) {
     Add(TestAlert{0x00300003});
     Add(TestAlert{0x00104002});
     Add(TestAlert{0x00200001});
-    board.SetMode(4);
+    board.SetGrouping(G::Service);
     EXPECT_EQ(RowCount(), 3);
     EXPECT_EQ(Ids(Top(0)), (QList<quint32>{2})); // Www
     EXPECT_EQ(Ids(Top(1)), (QList<quint32>{3})); // Cgi
     EXPECT_EQ(Ids(Top(2)), (QList<quint32>{1})); // Ftp
-    board.SetMode(11);
+    board.SetGrouping(G::Intranet);
     EXPECT_EQ(RowCount(), 1);
-    EXPECT_EQ(board.RowField(Top(0), "id"), "2");
-    board.SetMode(0);
+    EXPECT_EQ(Top(0)->row.SequenceNumber, 2u);
+    board.SetGrouping(G::Severity);
     EXPECT_EQ(RowCount(), 1);
     EXPECT_EQ(Ids(Top(1)), (QList<quint32>{2}));
     EXPECT_EQ(board.StoredCount(), 1);
@@ -264,12 +269,15 @@ TEST_F(AlertBoardTest, ModeSwitchKeepsRowOrderAndTexts) {
         a.src = src;
         Add(a);
     }
-    board.SetMode(1);
-    board.SetMode(0);
+    board.SetGrouping(G::Time);
+    board.SetGrouping(G::Severity);
     EXPECT_EQ(Ids(Top(0)), (QList<quint32>{3, 2, 1}));
-    EXPECT_EQ(board.RowField(Top(0)->Child(0), "源"), "10.0.0.3");
-    EXPECT_EQ(board.RowField(Top(0)->Child(0), "ruleid"), "500");
-    EXPECT_EQ(board.RowField(Top(0)->Child(0), "探测器"), "10.10.0.1");
+    const AlertNode* newest = Top(0)->Child(0);
+    EXPECT_EQ(Shown(newest, AlertColumn::Source), "10.0.0.3");
+    EXPECT_EQ(Shown(newest, AlertColumn::Detector), "10.10.0.1");
+    EXPECT_EQ(Shown(newest, AlertColumn::Event), "probe");
+    EXPECT_EQ(Shown(newest, AlertColumn::Time), AlertTimeText(LocalWallClockSeconds(kNow)));
+    EXPECT_EQ(newest->row.RuleID, 500u);
 }
 
 TEST_F(AlertBoardTest, OnlyAlertsWithinAnHourOnTheClockFaceAreShown) {
@@ -312,7 +320,7 @@ TEST_F(AlertBoardTest, LockFreezesTheTreeButNotTheCounters) {
     Add(TestAlert{});
     board.SetLock(true);
     EXPECT_TRUE(board.Caption().endsWith("--锁定中（画面停止更新）"));
-    board.SetMode(1);
+    board.SetGrouping(G::Time);
     EXPECT_EQ(board.Caption(), "日志信息::分类方式::时间--锁定中（画面停止更新）");
     Add(TestAlert{});
     Add(TestAlert{});
@@ -320,22 +328,90 @@ TEST_F(AlertBoardTest, LockFreezesTheTreeButNotTheCounters) {
     EXPECT_EQ(status, "共发生3(3)次攻击");
     board.SetLock(false);
     EXPECT_EQ(board.Caption(), "日志信息::分类方式::时间");
+}
+
+// Alerts that come while the tree is locked appear when it is released, oldest first (so the
+// newest ends on top), at most MaxRows of them; only those that would have been shown.
+TEST_F(AlertBoardTest, AlertsThatCameDuringTheLockAppearWhenItIsReleased) {
+    board.SetGrouping(G::Time);
     Add(TestAlert{});
-    EXPECT_EQ(board.RowField(Top(0), "id"), "2"); // the locked alerts got no number
+    board.SetLock(true);
+    for (const char* src :
+         {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6", "10.0.0.7"}) {
+        TestAlert a;
+        a.src = src;
+        a.actions = 0x20041; // shown, with a beep
+        Add(a);
+    }
+    TestAlert hidden;
+    hidden.actions = 0x1; // never shown
+    Add(hidden);
+    TestAlert old;
+    old.ageSeconds = 2 * 3600; // outside the display window
+    Add(old);
+    EXPECT_EQ(RowCount(), 1);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(status, "共发生10(10)次攻击");
+    board.SetLock(false);
+    EXPECT_EQ(board.HeldCount(), 0);
+    ASSERT_EQ(TopCount(), 5);
+    EXPECT_EQ(Ids(board.Model().Root()), (QList<quint32>{6, 5, 4, 3, 2}));
+    QStringList sources;
+    for (int i = 0; i < TopCount(); ++i)
+        sources << Shown(Top(i), AlertColumn::Source);
+    EXPECT_EQ(sources.join(' '), "10.0.0.7 10.0.0.6 10.0.0.5 10.0.0.4 10.0.0.3");
+    EXPECT_EQ(board.StoredCount(), 5);
+    EXPECT_EQ(status, "共发生10(10)次攻击");
+}
+
+// What is held goes in as the window stands at the release: its grouping, its filters; and
+// clearing the window clears it too.
+TEST_F(AlertBoardTest, HeldAlertsGoInAsTheWindowStandsAtTheRelease) {
+    const struct {
+        const char* what;
+        std::function<void()> duringLock;
+        int rows;
+        int topCount;
+    } cases[] = {
+        {"regrouped by event", [this] { board.SetGrouping(G::EventName); }, 3, 2},
+        {"ignored meanwhile",
+         [this] {
+             filters->Append({501, "scan", 0, 0});
+         },
+         2, 3},
+        {"cleared", [this] { board.Reset(); }, 0, 3},
+    };
+    board.SetLimits(5, 10);
+    for (const auto& c : cases) {
+        filters->Clear();
+        board.SetGrouping(G::Severity);
+        board.Reset();
+        board.SetLock(true);
+        for (quint32 rule : {500, 501, 500}) {
+            TestAlert a;
+            a.ruleId = rule;
+            a.msg = rule == 500 ? "probe" : "scan";
+            Add(a);
+        }
+        c.duringLock();
+        board.SetLock(false);
+        EXPECT_EQ(RowCount(), c.rows) << c.what;
+        EXPECT_EQ(TopCount(), c.topCount) << c.what;
+    }
 }
 
 TEST_F(AlertBoardTest, ResetEmptiesTheWindowButSequenceNumbersGoOn) {
     for (int i = 0; i < 3; ++i)
         Add(TestAlert{});
-    board.SetMode(1);
+    board.SetGrouping(G::Time);
     board.Reset();
     EXPECT_EQ(RowCount(), 0);
     EXPECT_EQ(board.StoredCount(), 0);
     EXPECT_TRUE(board.KeptRows().isEmpty());
     EXPECT_EQ(status, "共发生0(0)次攻击");
-    EXPECT_EQ(board.Mode(), 1);
+    EXPECT_EQ(board.Grouping(), G::Time);
     Add(TestAlert{});
-    EXPECT_EQ(board.RowField(Top(0), "id"), "4");
+    EXPECT_EQ(Top(0)->row.SequenceNumber, 4u);
 }
 
 TEST_F(AlertBoardTest, FiltersApplyWhenARowGoesIn) {
@@ -343,28 +419,40 @@ TEST_F(AlertBoardTest, FiltersApplyWhenARowGoesIn) {
     filters->Append({500, "probe", 0, 0});
     Add(TestAlert{});
     EXPECT_EQ(RowCount(), 1); // the row already there stays
-    board.SetMode(1);
+    board.SetGrouping(G::Time);
     EXPECT_EQ(RowCount(), 0); // and goes with the next rebuild
 }
 
-TEST_F(AlertBoardTest, HiddenColumnsAreFoundByTitle) {
-    for (int mode = 0; mode < AlertMode::Count; ++mode) {
-        board.SetMode(mode);
-        const QStringList& titles = board.Model().Titles();
-        ASSERT_EQ(titles.size(), 10);
-        EXPECT_EQ(titles.mid(6), HiddenColumnTitles());
-        for (int c = 6; c < 10; ++c)
-            EXPECT_TRUE(board.Model().IsHidden(c));
-        EXPECT_EQ(board.Model().IsHidden(2), mode == 5);
-        EXPECT_EQ(board.Model().IsHidden(5), mode == 6);
+TEST_F(AlertBoardTest, EachGroupingHasItsColumns) {
+    const struct {
+        AlertGrouping grouping;
+        const char* titles;
+        int hidden;
+    } cases[] = {
+        {G::Severity, "  时间 事件 源 目的 探测器", -1},
+        {G::Source, "子网 源 时间 事件 目的 探测器", -1},
+        {G::Destination, "子网 目的 时间 事件 源 探测器", -1},
+        {G::EventName, "事件 时间 事件 源 目的 探测器", 2},
+        {G::Detector, "探测器 时间 事件 源 目的 探测器", 5},
+        {G::IntranetSource, "  时间 事件 源 目的 探测器", -1},
+    };
+    for (const auto& c : cases) {
+        board.SetGrouping(c.grouping);
+        const AlertTreeModel& model = board.Model();
+        QStringList titles;
+        for (int column = 0; column < model.columnCount(); ++column) {
+            titles << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_EQ(model.IsHidden(column), column == c.hidden) << c.titles << column;
+        }
+        EXPECT_EQ(titles.join(' '), QString::fromUtf8(c.titles));
     }
 }
 
 TEST_F(AlertBoardTest, CustomAndAddressBookViewsNeedTheirConditions) {
-    for (int mode : {10, 12}) {
-        board.SetMode(mode);
+    for (AlertGrouping grouping : {G::Custom, G::IntranetSource}) {
+        board.SetGrouping(grouping);
         Add(TestAlert{});
-        EXPECT_EQ(RowCount(), 0) << mode;
+        EXPECT_EQ(RowCount(), 0) << int(grouping);
     }
     board.GetHooks().inAddressBook = [](quint32 host) { return host == 0x0A000001; };
     Add(TestAlert{});

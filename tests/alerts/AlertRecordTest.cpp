@@ -91,26 +91,26 @@ TEST(AlertRecordTest, MissingLinesGiveEmptyValuesEvenAfterAFullAlert) {
 
 TEST(AlertRecordTest, GroupsValueIsReadFieldByField) {
     const quint32 g = 0x00300043;
-    EXPECT_EQ(AlertGroups::Severity(g), 3u);
+    EXPECT_EQ(AlertGroups::SeverityOf(g), Severity::High);
     EXPECT_EQ(g & AlertGroups::PopularityMask, 0u);
     EXPECT_EQ(g & AlertGroups::AttackClassMask, 0x40u);
     EXPECT_EQ(AlertGroups::ServiceCode(g), 3u);
     // How each grouping files it: high risk, suspicious activity, Ftp, the popularity default
     // (uncut) and the technique default (uncut, no technique bit).
     const struct {
-        int mode;
+        AlertGrouping grouping;
         const char* group;
         bool cut;
-    } cases[] = {{0, "高风险", true},
-                 {8, "可疑网络活动类", true},
-                 {4, "Ftp", true},
-                 {9, "普通流行", false},
-                 {7, "扫描探测攻击", false}};
+    } cases[] = {{AlertGrouping::Severity, "高风险", true},
+                 {AlertGrouping::AttackClass, "可疑网络活动类", true},
+                 {AlertGrouping::Service, "Ftp", true},
+                 {AlertGrouping::Popularity, "普通流行", false},
+                 {AlertGrouping::Technique, "扫描探测攻击", false}};
     for (const auto& c : cases) {
-        const FixedGroupChoice choice = ChooseFixedGroup(c.mode, g);
-        EXPECT_EQ(ShapeOfMode(c.mode).groups.value(choice.group), QString::fromUtf8(c.group))
-            << c.mode;
-        EXPECT_EQ(choice.cut, c.cut) << c.mode;
+        const FixedGroupChoice choice = ChooseFixedGroup(c.grouping, g);
+        EXPECT_EQ(ShapeOf(c.grouping).groups.value(choice.group), QString::fromUtf8(c.group))
+            << int(c.grouping);
+        EXPECT_EQ(choice.cut, c.cut) << int(c.grouping);
     }
 }
 
@@ -141,10 +141,10 @@ TEST(AlertRecordTest, DrawDataAndStoredRecordCopyWhatTheyKeep) {
         MakeDrawData(decoder.DecodeAlert(body), AlertOrigin{test::Net("10.10.0.9"), 1});
     const StoredAlert stored = MakeMemLogData(decoder.DecodeAlert(body), AlertOrigin{0, 1}, body);
     decoder.DecodeAlert(AlertBody(QList<QByteArray>(16, "9"))); // reuses the value slots
-    EXPECT_EQ(row.msg, QStringLiteral("扫描"));
-    EXPECT_EQ(row.src, "10.1.2.3");
-    EXPECT_EQ(row.dst, "192.168.1.2");
-    EXPECT_EQ(row.detector, "10.10.0.9");
+    EXPECT_EQ(row.Msg, QStringLiteral("扫描"));
+    EXPECT_EQ(row.SrcIP, test::Net("10.1.2.3"));
+    EXPECT_EQ(row.DestIP, test::Net("192.168.1.2"));
+    EXPECT_EQ(row.LogHost, test::Net("10.10.0.9"));
     EXPECT_EQ(row.RuleID, 1234u);
     EXPECT_EQ(stored.SrcIP, test::Net("10.1.2.3"));
     EXPECT_EQ(stored.body, body);

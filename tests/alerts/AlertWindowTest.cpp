@@ -1,7 +1,7 @@
+#include "alerts/AlertWindow.h"
 #include "AlertTestSupport.h"
 #include "alerts/AlertParts.h"
 #include "alerts/EventFilter.h"
-#include "alerts/AlertWindow.h"
 #include "alerts/EventFilterDialog.h"
 #include "public/ConsoleDateTime.h"
 #include "shell/MainActions.h"
@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -53,8 +54,10 @@ protected:
         ShellSeams seams;
         seams.parts = std::make_shared<AlertParts>(dir.path(), filters);
         seams.makeAlertPane = [this, filters] {
-            return new AlertWindow(AlertWindowSeams{
-                filters, [this](AlertWindow& w) { detailsOf << w.SelectedRowField("id"); }});
+            return new AlertWindow(AlertWindowSeams{filters, [this](AlertWindow& w) {
+                                                        if (const AlertRow* row = w.SelectedRow())
+                                                            detailsOf << row->SequenceNumber;
+                                                    }});
         };
         seams.exitPauseMs = 0;
         form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
@@ -79,7 +82,7 @@ protected:
     test::ScopedScriptedBox box;
     std::unique_ptr<MainWindow> form;
     AlertWindow* window = nullptr;
-    QStringList detailsOf;
+    QList<quint32> detailsOf;
 };
 
 TEST_F(AlertWindowTest, TreeShowsGroupsRowsAndTheCaption) {
@@ -92,19 +95,23 @@ TEST_F(AlertWindowTest, TreeShowsGroupsRowsAndTheCaption) {
     EXPECT_EQ(high.data().toString(), "高风险");
     EXPECT_EQ(high.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0, 0x80, 0x80));
     EXPECT_EQ(high.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::white));
-    EXPECT_EQ(model->index(0, 0, high).data(AlertTreeModel::kImageRole).toInt(), 51);
-    EXPECT_EQ(model->index(0, 0, model->index(1, 0)).data(AlertTreeModel::kImageRole).toInt(), 50);
+    EXPECT_EQ(model->index(0, 0, high).data(AlertTreeModel::kPictureRole).toInt(),
+              int(AlertPicture::High));
+    EXPECT_EQ(model->index(0, 0, model->index(1, 0)).data(AlertTreeModel::kPictureRole).toInt(),
+              int(AlertPicture::Medium));
     EXPECT_TRUE(window->Tree()->isExpanded(high));
-    for (int c = 0; c < 10; ++c)
-        EXPECT_EQ(window->Tree()->isColumnHidden(c), c >= 6) << c;
+    ASSERT_EQ(model->columnCount(), 6);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_FALSE(window->Tree()->isColumnHidden(c)) << c;
     QCoreApplication::processEvents(); // the counters show on the next turn of the event loop
     EXPECT_EQ(form->StatusText(1), "共发生2(2)次攻击");
 
-    Select({0, 0});
-    EXPECT_EQ(window->SelectedRowField("源"), "10.0.0.1");
-    EXPECT_EQ(window->SelectedRowField("ruleid"), "500");
+    const QModelIndex row = Select({0, 0});
+    EXPECT_EQ(row.siblingAtColumn(3).data().toString(), "10.0.0.1");
+    ASSERT_NE(window->SelectedRow(), nullptr);
+    EXPECT_EQ(window->SelectedRow()->RuleID, 500u);
     Trigger("actDetailMsg");
-    EXPECT_EQ(detailsOf, QStringList{"1"});
+    EXPECT_EQ(detailsOf, QList<quint32>{1});
     Trigger("ActCollapseAll");
     EXPECT_FALSE(window->Tree()->isExpanded(high));
     Trigger("ActExpandAll");
@@ -179,12 +186,90 @@ TEST_F(AlertWindowTest, SelectionGoesWithItsRowWhenTheRowIsCut) {
         form->OnAlert(Alert("10.0.0.1"));
     Select({0, 3});
     form->OnAlert(Alert("10.0.0.1")); // the selected row moves down, still there
-    EXPECT_EQ(window->SelectedRowField("id"), "2");
+    ASSERT_NE(window->SelectedRow(), nullptr);
+    EXPECT_EQ(window->SelectedRow()->SequenceNumber, 2u);
     form->OnAlert(Alert("10.0.0.1")); // now it is cut
     EXPECT_EQ(window->SelectedNode(), nullptr);
     EXPECT_FALSE(form->Alerts()->HasDetailRow());
     Trigger("ActFilteAllSrc");
     EXPECT_TRUE(box->Seen().empty());
+}
+
+// Ctrl+L's action: what comes during the lock shows after it, newest on top.
+TEST_F(AlertWindowTest, AlertsThatCameDuringTheLockShowWhenItIsReleased) {
+    Start();
+    form->OnAlert(Alert("10.0.0.1"));
+    Trigger("actLockFrm");
+    form->OnAlert(Alert("10.0.0.2"));
+    form->OnAlert(Alert("10.0.0.3"));
+    QAbstractItemModel* model = window->Tree()->model();
+    const QModelIndex high = model->index(0, 0);
+    EXPECT_EQ(model->rowCount(high), 1);
+    Trigger("actLockFrm");
+    EXPECT_FALSE(window->IsFrozen());
+    ASSERT_EQ(model->rowCount(high), 3);
+    QStringList sources;
+    for (int r = 0; r < 3; ++r)
+        sources << model->index(r, 3, high).data().toString();
+    EXPECT_EQ(sources.join(' '), "10.0.0.3 10.0.0.2 10.0.0.1");
+}
+
+// Drags the right edge of a header section by `dx` pixels, as the operator does.
+void DragSectionEdge(QHeaderView* header, int column, int dx) {
+    QWidget* viewport = header->viewport();
+    const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                      header->height() / 2);
+    auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseMove, edge, Qt::NoButton);
+    send(QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    send(QEvent::MouseMove, edge + QPoint(dx, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge + QPoint(dx, 0), Qt::NoButton);
+}
+
+// Columns take the width of what they show when the first rows come, the last one the rest of
+// the tree; a longer name later widens its column (a shorter one narrows nothing); a width the
+// operator sets stays, through new rows, regrouping and clearing.
+TEST_F(AlertWindowTest, ColumnsFitTheirTextsAndKeepTheOperatorsWidths) {
+    Start();
+    form->resize(1600, 1000);
+    form->show();
+    QTreeView* tree = window->Tree();
+    tree->resize(1200, 600);
+    QHeaderView* header = tree->header();
+    const int event = 2, time = 1, last = 5;
+    auto width = [tree](const QByteArray& text) {
+        return tree->fontMetrics().horizontalAdvance(QString::fromLatin1(text));
+    };
+    const QByteArray name = "A very long event name that an operator must read to the end";
+    form->OnAlert(Alert("10.0.0.1", 0x3, name));
+    EXPECT_GE(header->sectionSize(event), width(name));
+    EXPECT_GE(header->sectionSize(time), width(AlertTimeText(0).toLatin1()));
+    EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last),
+              tree->viewport()->width());
+    const QByteArray longer = name + " and on and on";
+    form->OnAlert(Alert("10.0.0.1", 0x3, longer));
+    EXPECT_GE(header->sectionSize(event), width(longer));
+    const int fitted = header->sectionSize(event);
+    form->OnAlert(Alert("10.0.0.1", 0x3, "x"));
+    EXPECT_EQ(header->sectionSize(event), fitted);
+
+    DragSectionEdge(header, event, -60);
+    const int chosen = fitted - 60;
+    ASSERT_EQ(header->sectionSize(event), chosen);
+    form->OnAlert(Alert("10.0.0.1", 0x3, longer + longer));
+    EXPECT_EQ(header->sectionSize(event), chosen);
+    form->Alerts()->SetGrouping(int(AlertGrouping::Detector));
+    EXPECT_EQ(header->sectionSize(event), chosen);
+    form->Alerts()->SetGrouping(int(AlertGrouping::Severity));
+    box->QueueAnswer(MessageBox::Answer::Yes);
+    Trigger("ActClearAllLog");
+    form->OnAlert(Alert("10.0.0.1", 0x3, longer + longer));
+    EXPECT_EQ(header->sectionSize(event), chosen);
 }
 
 TEST_F(AlertWindowTest, ContextMenuListsTheFrameActionsInOrder) {

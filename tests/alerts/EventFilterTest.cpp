@@ -52,11 +52,11 @@ TEST(EventFilterTest, EachFormMatchesItsAlerts) {
         list.Append(k.rule);
         AlertRow row;
         row.RuleID = k.event;
-        row.src = DottedNet(k.src);
-        row.dst = DottedNet(k.dst);
+        row.SrcIP = k.src;
+        row.DestIP = k.dst;
         EXPECT_EQ(list.RowIsFiltered(row), k.hidden)
             << k.rule.RuleID << " " << k.rule.source << " " << k.rule.destination << " / "
-            << k.event << " " << row.src.toStdString() << " " << row.dst.toStdString();
+            << k.event << " " << k.src << " " << k.dst;
     }
 }
 
@@ -123,12 +123,17 @@ class IgnoreSelectedTest : public ::testing::Test {
 protected:
     SelectedAlert Row(quint32 src = Net("10.0.0.1"), quint32 dst = Net("10.0.0.2")) {
         stored = StoredAlert{12, 1, src, dst, "body"};
-        return SelectedAlert{"12", "500", "probe", &stored};
+        row = AlertRow{};
+        row.SequenceNumber = 12;
+        row.RuleID = 500;
+        row.Msg = "probe";
+        return SelectedAlert{&row, &stored};
     }
     QString LastText() { return box->Seen().empty() ? QString() : box->Seen().back().text; }
 
     test::ScopedScriptedBox box;
     EventFilterList list;
+    AlertRow row;
     StoredAlert stored;
 };
 
@@ -188,18 +193,31 @@ TEST_F(IgnoreSelectedTest, MissingAddressesAndDuplicatesAreRefused) {
     }
     EXPECT_EQ(list.Count(), 0);
 
-    SelectedAlert row = Row();
-    ASSERT_TRUE(IgnoreSelected(IgnoreKind::Event, row, list));
-    row.eventName = "renamed";
-    EXPECT_FALSE(IgnoreSelected(IgnoreKind::Event, row, list));
+    const SelectedAlert selected = Row();
+    ASSERT_TRUE(IgnoreSelected(IgnoreKind::Event, selected, list));
+    row.Msg = "renamed";
+    EXPECT_FALSE(IgnoreSelected(IgnoreKind::Event, selected, list));
     EXPECT_EQ(LastText(), "该过滤规则已经存在");
     EXPECT_EQ(list.Count(), 1);
 }
 
-TEST_F(IgnoreSelectedTest, RowWithoutStoredBodyDoesNothing) {
-    SelectedAlert row = Row();
-    row.stored = nullptr;
-    EXPECT_FALSE(IgnoreSelected(IgnoreKind::Source, row, list));
+// Nothing happens without a stored body, or without an event name where the rule needs one.
+TEST_F(IgnoreSelectedTest, RowWithoutStoredBodyOrEventNameDoesNothing) {
+    const struct {
+        IgnoreKind kind;
+        bool stored;
+        const char* name;
+    } cases[] = {{IgnoreKind::Source, false, "probe"},
+                 {IgnoreKind::Event, false, "probe"},
+                 {IgnoreKind::Event, true, ""},
+                 {IgnoreKind::EventBetween, true, ""}};
+    for (const auto& c : cases) {
+        SelectedAlert selected = Row();
+        row.Msg = QString::fromUtf8(c.name);
+        if (!c.stored)
+            selected.stored = nullptr;
+        EXPECT_FALSE(IgnoreSelected(c.kind, selected, list)) << int(c.kind);
+    }
     EXPECT_TRUE(box->Seen().empty());
     EXPECT_EQ(list.Count(), 0);
 }

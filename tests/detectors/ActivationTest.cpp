@@ -1,7 +1,7 @@
 // The activation dialog: its checks, its messages and the rows it adds.
 #include "DetectorTestSupport.h"
-#include "detectors/DetectorTable.h"
 #include "detectors/ActivateDetectorDialog.h"
+#include "detectors/DetectorTable.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -68,9 +68,9 @@ TEST(ActivationTest, AddChecksAddressKindAndDuplicates) {
         EXPECT_EQ(dialog.AddressEdit()->text(), QString::fromLatin1(s.address));
     }
     const DetectorTableModel& m = pane.Model();
-    EXPECT_EQ(m.Text(1, T::ColType), "防火墙适配器");
-    EXPECT_EQ(m.Text(1, T::ColPlatform), "*BSD");
-    EXPECT_EQ(m.Text(2, T::ColPlatform), "Win2k"); // kind 2
-    EXPECT_EQ(m.Text(2, T::ColState), "断开");
+    EXPECT_EQ(Cell(m, 1, T::ColType), "防火墙适配器");
+    EXPECT_EQ(Cell(m, 1, T::ColPlatform), "*BSD");
+    EXPECT_EQ(Cell(m, 2, T::ColPlatform), "Win2k"); // kind 2
+    EXPECT_EQ(Cell(m, 2, T::ColState), "断开");
     EXPECT_TRUE(console.sent.empty());
 }

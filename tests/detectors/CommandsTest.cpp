@@ -166,6 +166,27 @@ TEST_F(CommandsTest, DeclinedConfirmationsSendNothingButAreLogged) {
     EXPECT_TRUE(SentSince(before).empty());
 }
 
+TEST_F(CommandsTest, ManagedDetectorCommandsWaitForTheRegistration) {
+    Select(0x0A090001, 1, 7); // running, and this console is its main console
+    DetectorTable& table = *wiring->Table();
+    const MainActions& actions = form->Actions();
+    table.UpdateActionStates();
+    // Connected, but the service has not accepted the registration yet.
+    EXPECT_FALSE(actions["ActStopAgent"]->isEnabled());
+    EXPECT_TRUE(actions["ActStartAgent"]->isEnabled());
+
+    quint32 registration = 0;
+    for (size_t i = 0; i < service.frames.size() && !registration; ++i)
+        if (service.Decoded(i).type == TOIType::Register)
+            registration = service.Decoded(i).msgid;
+    ASSERT_NE(registration, 0u);
+    service.Send(TOIType::Success, registration);
+    ASSERT_TRUE(WaitFor([&] { return wiring->Console().Linked(); }));
+    table.UpdateActionStates();
+    EXPECT_TRUE(actions["ActStopAgent"]->isEnabled());
+    EXPECT_FALSE(actions["ActStartAgent"]->isEnabled());
+}
+
 TEST_F(CommandsTest, StartAndStopWaitForTheDetectorsState) {
     // The stand-in plays a detector at 127.0.0.1 that reacts to start and stop, or not.
     bool reacts = true;
@@ -252,6 +273,27 @@ TEST_F(CommandsTest, ClockIsSynchronisedOncePerDetector) {
     };
     ASSERT_TRUE(WaitFor([&] { return count(TOIType::SyncLogs) == 5; }));
     EXPECT_EQ(count(TOIType::SetClock), 1);
+}
+
+TEST(CommandsWithoutServiceTest, ServerQuestionsNameTheDetector) {
+    RecordingConsole console;
+    DetectorWindow pane(console);
+    ScopedScriptedBox box;
+    DetectorCommands commands(console, [&] { return &pane.Table(); });
+    const std::pair<const char*, const char*> cases[] = {
+        {"ActRestartSrv", "重新启动10.8.0.2的防火墙适配器所在的服务器，确认执行该操作?"},
+        {"ActStopSrv", "关闭10.8.0.2的防火墙适配器所在的服务器，确认执行该操作?"},
+    };
+    console.current = {HostToNet(0x0A080002), 4, 7};
+    for (const auto& [action, question] : cases) {
+        box->QueueAnswer(MessageBox::Answer::Yes);
+        console.posted.clear();
+        commands.Run(QString::fromLatin1(action));
+        ASSERT_FALSE(box->Seen().empty()) << action;
+        EXPECT_EQ(box->Seen().back().text, QString::fromUtf8(question)) << action;
+        ASSERT_EQ(console.posted.size(), 1u) << action;
+        EXPECT_EQ(console.posted[0].key, console.current) << action;
+    }
 }
 
 TEST(CommandsWithoutServiceTest, RuleEditingAndRollBackFollowTheObjectType) {

@@ -3,7 +3,6 @@
 #include "DetectorTestSupport.h"
 #include "detectors/UpgradeChoice.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/ConsoleErrors.h"
 
 #include <QAction>
 #include <QDateTimeAxis>
@@ -13,6 +12,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -45,13 +45,13 @@ TEST_F(DetectorTableTest, StatusOfAnUnknownDetectorAddsARunningRowAndAsksForItsI
 
     const int row = Row("10.1.0.5", 1);
     ASSERT_EQ(row, 0);
-    EXPECT_EQ(model().Text(row, T::ColAddress), "10.1.0.5");
-    EXPECT_EQ(model().Text(row, T::ColType), "网络探测器");
-    EXPECT_EQ(model().Text(row, T::ColState), "正常");
-    EXPECT_EQ(model().PictureOf(row, T::ColAddress), T::RunningPicture);
-    EXPECT_EQ(model().BarValue(row, T::ColCpu), 42u);
-    EXPECT_EQ(model().BarValue(row, T::ColMemory), 55u);
-    EXPECT_EQ(model().Text(row, T::ColDisk), "900");
+    EXPECT_EQ(Cell(model(), row, T::ColAddress), "10.1.0.5");
+    EXPECT_EQ(Cell(model(), row, T::ColType), "网络探测器");
+    EXPECT_EQ(Cell(model(), row, T::ColState), "正常");
+    EXPECT_EQ(T::PictureOf(model().Row(row), T::ColAddress), T::Picture::Running);
+    EXPECT_EQ(model().Row(row).cpu, 42u);
+    EXPECT_EQ(model().Row(row).memory, 55u);
+    EXPECT_EQ(Cell(model(), row, T::ColDisk), "900");
     // The series exist and this report's point is drawn.
     for (auto chart : {DetectorCharts::Cpu, DetectorCharts::Memory}) {
         const int s = charts().SeriesIndex(chart, Net("10.1.0.5"));
@@ -84,7 +84,7 @@ TEST_F(DetectorTableTest, SecondObjectTypeAtOneAddressGetsItsOwnRowAndSharesTheS
     pane.OnStatus(Status("10.1.0.5", 4, 70));
     EXPECT_EQ(Row("10.1.0.5", 1), 0);
     EXPECT_EQ(Row("10.1.0.5", 4), 1);
-    EXPECT_EQ(model().Text(1, T::ColType), "防火墙适配器");
+    EXPECT_EQ(Cell(model(), 1, T::ColType), "防火墙适配器");
     ASSERT_EQ(charts().SeriesCount(DetectorCharts::Cpu), 1);
     QLineSeries* shared = charts().Series(DetectorCharts::Cpu, 0);
     ASSERT_EQ(shared->count(), 2);
@@ -106,8 +106,11 @@ TEST_F(DetectorTableTest, LoadBarsTurnRedAtTheirThresholds) {
         const quint32 cpu = c.column == T::ColCpu ? c.value : 0;
         const quint32 memory = c.column == T::ColMemory ? c.value : 0;
         pane.OnStatus(Status("10.1.0.5", 1, cpu, memory));
-        EXPECT_EQ(model().BarColour(0, c.column), c.colour) << c.column << " " << c.value;
-        EXPECT_EQ(model().BarValue(0, c.column), c.value);
+        const QModelIndex cell = model().index(0, c.column);
+        EXPECT_EQ(cell.data(T::BarColourRole).value<QColor>().rgba(), c.colour)
+            << c.column << " " << c.value;
+        EXPECT_EQ(cell.data(T::BarValueRole).toUInt(), c.value);
+        EXPECT_EQ(Cell(model(), 0, c.column), QString::number(c.value));
     }
 }
 
@@ -117,8 +120,8 @@ TEST_F(DetectorTableTest, SixteenthDetectorHasACompleteRowButNoSeries) {
     EXPECT_EQ(model().RowCount(), 16);
     EXPECT_EQ(charts().SeriesCount(DetectorCharts::Cpu), DetectorCharts::kMaxSeries);
     EXPECT_EQ(charts().SeriesIndex(DetectorCharts::Cpu, Net("10.2.0.16")), -1);
-    EXPECT_EQ(model().Text(15, T::ColAddress), "10.2.0.16");
-    EXPECT_EQ(model().BarValue(15, T::ColCpu), 16u);
+    EXPECT_EQ(Cell(model(), 15, T::ColAddress), "10.2.0.16");
+    EXPECT_EQ(model().Row(15).cpu, 16u);
 }
 
 TEST_F(DetectorTableTest, TrafficSeriesStartWithoutAPointAndTakeTheirLines) {
@@ -196,10 +199,10 @@ TEST_F(DetectorTableTest, IdsChannelStopAndStatusDisconnectEveryRowOfTheAddress)
             p.OnStopNotice({Net("10.1.0.5"), ObjType::IdsChannel});
         const DetectorTableModel& m = p.Model();
         ASSERT_EQ(m.RowCount(), 3) << byStatus;
-        EXPECT_EQ(m.Text(0, T::ColState), "断开") << byStatus;
-        EXPECT_EQ(m.Text(1, T::ColState), "断开") << byStatus;
-        EXPECT_EQ(m.PictureOf(1, T::ColAddress), T::DisconnectedPicture);
-        EXPECT_EQ(m.Text(2, T::ColState), "正常") << byStatus;
+        EXPECT_EQ(Cell(m, 0, T::ColState), "断开") << byStatus;
+        EXPECT_EQ(Cell(m, 1, T::ColState), "断开") << byStatus;
+        EXPECT_EQ(T::PictureOf(m.Row(1), T::ColAddress), T::Picture::Disconnected);
+        EXPECT_EQ(Cell(m, 2, T::ColState), "正常") << byStatus;
         EXPECT_EQ(c.countText, "共连接3个探测器,其中1个运行中,2个停止中");
     }
 }
@@ -210,31 +213,32 @@ TEST_F(DetectorTableTest, StopNoticeOfOneDetectorAndLinkLoss) {
     pane.OnStopNotice({Net("10.1.0.5"), 4});
     pane.OnStopNotice({Net("10.9.9.9"), 1}); // unknown: no row added
     EXPECT_EQ(model().RowCount(), 2);
-    EXPECT_EQ(model().Text(0, T::ColState), "正常");
-    EXPECT_EQ(model().Text(1, T::ColState), "断开");
+    EXPECT_EQ(Cell(model(), 0, T::ColState), "正常");
+    EXPECT_EQ(Cell(model(), 1, T::ColState), "断开");
     pane.MarkAllDisconnected();
-    EXPECT_EQ(model().Text(0, T::ColState), "断开");
+    EXPECT_EQ(Cell(model(), 0, T::ColState), "断开");
 }
 
 TEST_F(DetectorTableTest, InformationNamesTheMainConsole) {
     struct Case {
         quint32 consoleHost;
         const char* column9;
-        int picture;
+        T::Picture picture;
     };
     const Case cases[] = {
-        {0x0A000001, "主控制台", T::MasterPicture},
-        {0x0A000002, "辅控制台", T::NoPicture},
+        {0x0A000001, "主控制台", T::Picture::MasterConsole},
+        {0x0A000002, "辅控制台", T::Picture::None},
     };
     for (const Case& c : cases) {
         pane.OnInfo(Info("10.1.0.5", 1, 7, c.consoleHost, "3.2.0417"));
         ASSERT_EQ(model().RowCount(), 1);
-        EXPECT_EQ(model().Text(0, T::ColConsole), c.column9);
-        EXPECT_EQ(model().PictureOf(0, T::ColType), c.picture);
-        EXPECT_EQ(model().Text(0, T::ColPlatform), "*BSD");
-        EXPECT_EQ(model().Text(0, T::ColRuleVersion), "3.2.0417");
-        EXPECT_EQ(model().Text(0, T::ColTemplate), "default(2026-11-20)");
-        EXPECT_EQ(pane.IsRunningUnderThisConsole(Net("10.1.0.5"), 1), c.picture != T::NoPicture);
+        EXPECT_EQ(Cell(model(), 0, T::ColConsole), c.column9);
+        EXPECT_EQ(T::PictureOf(model().Row(0), T::ColType), c.picture);
+        EXPECT_EQ(Cell(model(), 0, T::ColPlatform), "*BSD");
+        EXPECT_EQ(Cell(model(), 0, T::ColRuleVersion), "3.2.0417");
+        EXPECT_EQ(Cell(model(), 0, T::ColTemplate), "default(2026-11-20)");
+        EXPECT_EQ(pane.IsRunningUnderThisConsole(Net("10.1.0.5"), 1),
+                  c.picture != T::Picture::None);
     }
 }
 
@@ -250,8 +254,8 @@ TEST_F(DetectorTableTest, AddDetectorAddsADisconnectedRowOnceAndAsksToStartIt) {
     ASSERT_EQ(console.posted.size(), 1u);
     EXPECT_EQ(console.posted[0].number, WM_AGENT_START);
     EXPECT_EQ(console.posted[0].key, key);
-    EXPECT_EQ(model().Text(0, T::ColState), "断开");
-    EXPECT_EQ(model().Text(0, T::ColPlatform), "Win2k");
+    EXPECT_EQ(Cell(model(), 0, T::ColState), "断开");
+    EXPECT_EQ(Cell(model(), 0, T::ColPlatform), "Win2k");
     EXPECT_EQ(table().ReadRowKey(0), key);
 
     EXPECT_FALSE(table().AddDetector(key));
@@ -265,16 +269,81 @@ TEST_F(DetectorTableTest, AddDetectorAddsADisconnectedRowOnceAndAsksToStartIt) {
     EXPECT_EQ(pane.Detectors()[0].platform, 3);
 }
 
-TEST_F(DetectorTableTest, UnknownObjectTypeInTheTableStopsTheLookup) {
-    table().AddDetector({Net("10.1.0.7"), 3, 3}); // type 3 has no name: the cell reads "-"
-    EXPECT_EQ(model().Text(0, T::ColType), "-");
-    try {
-        pane.OnStatus(Status("10.1.0.8", 1));
-        FAIL() << "no failure";
-    } catch (const ConnectionError& e) {
-        EXPECT_EQ(e.Text(), "unknown object");
+TEST_F(DetectorTableTest, ObjectTypesSharingANameKeepTheirOwnRows) {
+    // 12 and 14 are both "主机防火墙": each keeps its row and its own code.
+    for (int i = 0; i < 2; ++i)
+        for (const int type : {12, 14})
+            pane.OnStatus(Status("10.1.0.5", type));
+    ASSERT_EQ(model().RowCount(), 2);
+    EXPECT_EQ(Cell(model(), 0, T::ColType), Cell(model(), 1, T::ColType));
+    EXPECT_EQ(table().ReadRowKey(1).objectType, 14);
+    EXPECT_EQ(Row("10.1.0.5", 14), 1);
+}
+
+TEST_F(DetectorTableTest, EveryChangeOfACellIsAnnounced) {
+    // Each operation's changed cells (text, picture, bar) lie in the ranges it announced.
+    const auto snapshot = [this] {
+        std::vector<QString> cells;
+        for (int r = 0; r < model().rowCount(); ++r)
+            for (int c = 0; c < T::kColumns; ++c) {
+                const QModelIndex i = model().index(r, c);
+                cells.push_back(i.data().toString() + '|' +
+                                QString::number(int(i.data(T::PictureRole).value<T::Picture>())) +
+                                '|' + i.data(T::BarColourRole).toString());
+            }
+        return cells;
+    };
+    std::vector<std::pair<QModelIndex, QModelIndex>> announced;
+    QObject::connect(
+        &pane.Model(), &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex& from, const QModelIndex& to) { announced.emplace_back(from, to); });
+    pane.OnStatus(Status("10.1.0.5", 1, 10, 10));
+    pane.OnStatus(Status("10.1.0.6", 4));
+
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"status", [&] { pane.OnStatus(Status("10.1.0.5", 1, 90, 75, 12)); }},
+        {"information", [&] { pane.OnInfo(Info("10.1.0.5", 1, 3, console.ownAddress)); }},
+        {"secondary", [&] { pane.OnInfo(Info("10.1.0.5", 1, 7, 0x0B000001, "2.1")); }},
+        {"stop",
+         [&] {
+             pane.OnStopNotice({Net("10.1.0.5"), 1});
+         }},
+        {"template",
+         [&] {
+             table().ClearTemplateCell({Net("10.1.0.5"), 1, 0});
+         }},
+        {"host lost",
+         [&] {
+             pane.OnStopNotice({Net("10.1.0.6"), ObjType::IdsChannel});
+         }},
+        {"back", [&] { pane.OnStatus(Status("10.1.0.6", 4)); }},
+        {"link lost", [&] { pane.MarkAllDisconnected(); }},
+    };
+    for (const Step& step : steps) {
+        const std::vector<QString> before = snapshot();
+        announced.clear();
+        step.run();
+        const std::vector<QString> after = snapshot();
+        int changed = 0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (before[i] == after[i])
+                continue;
+            ++changed;
+            const int r = int(i) / T::kColumns;
+            const int c = int(i) % T::kColumns;
+            const bool covered =
+                std::any_of(announced.begin(), announced.end(), [&](const auto& range) {
+                    return range.first.row() <= r && r <= range.second.row() &&
+                           range.first.column() <= c && c <= range.second.column();
+                });
+            EXPECT_TRUE(covered) << step.name << " row " << r << " column " << c;
+        }
+        EXPECT_GT(changed, 0) << step.name;
     }
-    EXPECT_EQ(model().RowCount(), 1);
 }
 
 TEST_F(DetectorTableTest, ClearingTheTemplateCellAsksForInformationAgain) {
@@ -282,7 +351,7 @@ TEST_F(DetectorTableTest, ClearingTheTemplateCellAsksForInformationAgain) {
     pane.OnStatus(Status("10.1.0.5", 1));
     const int before = console.CountSent(TOIType::GetInfo);
     table().ClearTemplateCell({Net("10.1.0.5"), 1, 0});
-    EXPECT_TRUE(model().Text(0, T::ColTemplate).isEmpty());
+    EXPECT_TRUE(Cell(model(), 0, T::ColTemplate).isEmpty());
     pane.OnStatus(Status("10.1.0.5", 1));
     EXPECT_EQ(console.CountSent(TOIType::GetInfo), before + 1);
 }

@@ -1,11 +1,12 @@
 #pragma once
 #include "detectors/DetectorConsole.h"
-#include "detectors/DetectorWiring.h"
 #include "detectors/DetectorWindow.h"
+#include "detectors/DetectorWiring.h"
 #include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 #include "shell/WidgetTestSupport.h"
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -81,6 +82,11 @@ public:
     std::vector<int> helpTopics;
 };
 
+// A cell's text as the view shows it.
+inline QString Cell(const QAbstractItemModel& model, int row, int column) {
+    return model.data(model.index(row, column), Qt::DisplayRole).toString();
+}
+
 inline quint32 Net(const char* dotted) {
     return HostToNet(*HostFromDotted(QString::fromLatin1(dotted)));
 }
@@ -101,7 +107,7 @@ inline InfoReport Info(const char* dotted, int type, int platform, quint32 conso
 // A main window over the installation in `dir` with the real detector window and commands,
 // no tips and no pause at exit.
 inline std::unique_ptr<MainWindow> MakeDetectorForm(const QString& dir,
-                                                   std::shared_ptr<DetectorWiring>& wiring) {
+                                                    std::shared_ptr<DetectorWiring>& wiring) {
     ShellSeams seams;
     seams.showTip = [](QWidget*, const QString&) { return false; };
     seams.exitPauseMs = 0;

@@ -360,8 +360,9 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return table->IsDetectorRunning(key); }, 20000))
             << peers.sim.readAll().constData();
         // Until its information has arrived, each status report asks for it again.
-        ASSERT_TRUE(WaitFor(
-            [&] { return !table->Model().Text(0, DetectorTableModel::ColTemplate).isEmpty(); }));
+        ASSERT_TRUE(WaitFor([&] {
+            return table->Model().RowCount() > 0 && table->Model().Row(0).templateStamp.has_value();
+        }));
         table->SelectRow(table->FindDetectorRow(key));
         ASSERT_TRUE(WaitFor([&] { return !form->Link().infoWorkerRunning; }));
         form->installEventFilter(&counter);

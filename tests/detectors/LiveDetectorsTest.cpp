@@ -63,8 +63,9 @@ TEST_F(LiveDetectorsTest, StopAndStartShowTheWaitAndTheStateChange) {
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(WaitFor([&] { return table->IsDetectorRunning(key); }, 20000))
         << sim.readAll().constData();
-    ASSERT_TRUE(WaitFor(
-        [&] { return !table->Model().Text(0, DetectorTableModel::ColTemplate).isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return table->Model().RowCount() > 0 && table->Model().Row(0).templateStamp.has_value();
+    }));
     table->SelectRow(table->FindDetectorRow(key));
 
     struct Step {

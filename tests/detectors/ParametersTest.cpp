@@ -361,7 +361,7 @@ protected:
         ASSERT_TRUE(WaitFor(
             [&] {
                 for (int row = 0; row < table->Model().RowCount(); ++row)
-                    if (table->Model().Text(row, DetectorTableModel::ColTemplate).isEmpty())
+                    if (!table->Model().Row(row).templateStamp)
                         return false;
                 return table->Model().RowCount() == 3;
             },

@@ -1,5 +1,5 @@
 // TCP session recording: the request bodies, the recorder's start/stop/timer, the request
-// dialog, the blink worker, and the requests and replies through the main window.
+// dialog, the button blink, and the requests and replies through the main window.
 #include "DetectorTestSupport.h"
 #include "FakeService.h"
 #include "LivePeers.h"
@@ -18,7 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QSemaphore>
+#include <QElapsedTimer>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -181,36 +181,27 @@ TEST(SessionDialog, StartUsesTheFieldsAndRefusesBadAddresses) {
     EXPECT_EQ(f.requests.size(), 1u); // nothing stopped or sent for a bad pattern
 }
 
-TEST(SessionBlink, NineStepsThenDone) {
-    std::vector<qint64> posts;
-    std::vector<int> sleeps;
-    SessionButtonBlinker::Blink([&](qint64 step) { posts.push_back(step); },
-                               [&](int ms) { sleeps.push_back(ms); });
-    EXPECT_EQ(posts, (std::vector<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 1024}));
-    EXPECT_EQ(sleeps, std::vector<int>(9, 500));
-}
-
-TEST(SessionBlink, OneBlinkAtATime) {
-    auto ready = std::make_shared<std::atomic<bool>>(true);
-    QSemaphore firstStep;
-    QSemaphore release;
-    std::atomic<int> posts{0};
-    auto post = [&](qint64) { ++posts; };
-    // The first step holds the worker until the other starts have been tried.
-    auto sleep = [&](int) {
-        firstStep.release();
-        release.acquire();
-    };
-    ASSERT_TRUE(SessionButtonBlinker::StartIfReady(ready, post, sleep));
-    firstStep.acquire();
-    for (int i = 0; i < 9; ++i)
-        EXPECT_FALSE(SessionButtonBlinker::StartIfReady(ready, post, sleep));
-    EXPECT_FALSE(*ready);
-    release.release(9);
-    ASSERT_TRUE(WaitFor([&] { return ready->load(); }));
-    EXPECT_EQ(posts, 10);
-    EXPECT_TRUE(SessionButtonBlinker::StartIfReady(ready, post, [](int) {}));
-    ASSERT_TRUE(WaitFor([&] { return ready->load(); }));
+TEST(SessionBlink, NineStepsOneApartThenDoneOneBlinkAtATime) {
+    std::vector<std::pair<qint64, qint64>> posts; // step, ms since the start
+    QElapsedTimer clock;
+    SessionButtonBlinker blinker([&](qint64 step) { posts.push_back({step, clock.elapsed()}); });
+    blinker.stepMs = 40;
+    for (int blink = 0; blink < 2; ++blink) {
+        SCOPED_TRACE(blink);
+        posts.clear();
+        clock.start();
+        ASSERT_TRUE(blinker.Start());
+        EXPECT_EQ(posts.size(), 1u);   // the first step at once
+        EXPECT_FALSE(blinker.Start()); // one blink at a time
+        ASSERT_TRUE(WaitFor([&] { return !blinker.Blinking(); }));
+        std::vector<qint64> steps;
+        for (const auto& [step, at] : posts)
+            steps.push_back(step);
+        EXPECT_EQ(steps, (std::vector<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 1024}));
+        // One step apart (timers may fire a little early, never much).
+        for (size_t i = 1; i < posts.size(); ++i)
+            EXPECT_GE(posts[i].second - posts[i - 1].second, 35) << i;
+    }
 }
 
 namespace {
@@ -358,7 +349,7 @@ TEST(SessionWithSimulator, DetectorAcceptsTheRequestAndStreamsSessionData) {
     EXPECT_TRUE(WaitFor([&] { return form->Link().Pending().kind == 0; }));
     EXPECT_EQ(box->Seen().size(), 1u); // the stop is acknowledged without a box
     // The blink ends on the button's normal image.
-    EXPECT_TRUE(WaitFor([&] { return wiring->Commands().BlinkReady()->load(); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !wiring->Commands().Blinker().Blinking(); }, 10000));
     EXPECT_TRUE(WaitFor([&] { return form->SessionImage() == 9; }));
     form.reset();
 }

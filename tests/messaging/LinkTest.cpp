@@ -3,11 +3,15 @@
 #include "messaging/FrameScanner.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/DetectorLink.h"
+#include "messaging/InfoBroadcaster.h"
 #include "messaging/MessageCodec.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBox.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QThread>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -126,6 +130,43 @@ TEST_F(LinkTest, InfoWorkerBroadcastsThreeTimesOncePerConnection) {
         EXPECT_EQ(h.dip, kBroadcastHost);
         EXPECT_EQ(h.dobj, ObjType::AllDetectors);
         EXPECT_EQ(h.sobj, ObjType::CentralConsole);
+    }
+}
+
+TEST(InfoBroadcasterTest, ThreeBroadcastsOneGapApartOnTheCallersThreadUnlessStopped) {
+    test::EnsureApp();
+    struct Case {
+        const char* name;
+        int stopAfter; // broadcasts, then stopped (3: never)
+    };
+    for (const Case c : {Case{"to the end", 3}, Case{"stopped after the first", 1}}) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        std::vector<qint64> at;
+        std::vector<QThread*> threads;
+        int finished = 0;
+        InfoBroadcaster* self = nullptr;
+        InfoBroadcaster broadcaster([&] {
+            at.push_back(clock.elapsed());
+            threads.push_back(QThread::currentThread());
+            if (int(at.size()) == c.stopAfter)
+                QTimer::singleShot(0, self, [&] { self->Stop(); });
+        });
+        self = &broadcaster;
+        QObject::connect(&broadcaster, &InfoBroadcaster::finished, [&] { ++finished; });
+        clock.start();
+        broadcaster.Start(150, 100);
+        EXPECT_TRUE(broadcaster.Running());
+        ASSERT_TRUE(WaitFor([&] { return finished > 0; }));
+        WaitFor([] { return false; }, 250); // nothing more comes
+        ASSERT_EQ(int(at.size()), c.stopAfter);
+        EXPECT_EQ(finished, 1);
+        EXPECT_FALSE(broadcaster.Running());
+        EXPECT_GE(at[0], 150);
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_GE(at[i] - at[i - 1], 100) << i;
+        for (QThread* t : threads)
+            EXPECT_EQ(t, QThread::currentThread());
     }
 }
 

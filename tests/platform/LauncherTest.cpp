@@ -1,12 +1,15 @@
 #include "platform/Launcher.h"
 #include "PlatformTestApp.h"
 #include "QtTestSupport.h"
+#include "platform/DebugLog.h"
 #include "platform/DiskSpace.h"
+#include "platform/GuardedApplication.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace lk;
 using lk::test::WaitFor;
@@ -54,6 +57,19 @@ TEST_F(LauncherTest, StartsCompanionFromBinWithItsArguments) {
     EXPECT_EQ(QString::fromUtf8(f.readAll()), binDir + QStringLiteral("\n-auto\na b; c\n"));
 }
 
+TEST_F(LauncherTest, ReportsWhetherTheStartedProgramStillRuns) {
+    const QString gate = app.filePath(QStringLiteral("gate"));
+    WriteProgram("cfgdesk",
+                 "#!/bin/sh\nwhile [ ! -e '" + gate.toUtf8() + "' ]; do sleep 0.05; done\n", true);
+    qint64 pid = 0;
+    ASSERT_TRUE(Launcher::StartCompanion(app.path(), QStringLiteral("cfgdesk.exe"), {}, &pid));
+    EXPECT_GT(pid, 0);
+    EXPECT_TRUE(Launcher::IsRunning(pid));
+    QFile(gate).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(WaitFor([&] { return !Launcher::IsRunning(pid); }));
+    EXPECT_FALSE(Launcher::IsRunning(0));
+}
+
 TEST_F(LauncherTest, RefusesMissingAndUnsafeNames) {
     const QStringList names = {"Tallyglass.exe", "netecho.exe", "../bin/rulepull",
                                "bin/rulepull",   ".exe",        ""};
@@ -73,3 +89,38 @@ TEST(DiskSpaceTest, FreeBytesOfExistingPathsOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// Throws out of its event handler, as a faulty handler of the console would.
+class FaultyReceiver : public QObject {
+public:
+    int handled = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            ++handled;
+            throw std::runtime_error("unknown object");
+        }
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+TEST(GuardedApplicationTest, AnErrorInAnEventEndsThatEventOnly) {
+    lk::test::EnsureGuiApp();
+    auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QStringList logged;
+    DebugLog::SetSink([&logged](const QString& text) { logged << text; });
+    FaultyReceiver receiver;
+    const int before = app->CaughtCount();
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    DebugLog::SetSink({});
+    EXPECT_EQ(receiver.handled, 2); // the second event still arrived
+    EXPECT_EQ(app->CaughtCount() - before, 2);
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[0].contains("unknown object")) << logged[0].toStdString();
+}

@@ -1,9 +1,10 @@
 #pragma once
-#include <QApplication>
+#include "platform/GuardedApplication.h"
 
 namespace lk::test {
 
-// This binary also shows a widget, so its one application object is a QApplication.
+// This binary also shows a widget, so its one application object is a QApplication: the
+// console's own, whose outermost handler the tests check.
 inline void EnsureGuiApp() {
     if (!QCoreApplication::instance()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -11,7 +12,7 @@ inline void EnsureGuiApp() {
         static int argc = 1;
         static char name[] = "test_platform";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new GuardedApplication(argc, argv);
     }
 }
 

@@ -123,6 +123,23 @@ TEST(CrontabScheduler, JobsLiveInTaggedLinesAndJobFiles) {
     EXPECT_FALSE(scheduler.Load(other.name).has_value());
 }
 
+TEST(CrontabScheduler, AMissingSchedulerProgramIsNamedInWordsAndNothingIsWritten) {
+    QTemporaryDir dir;
+    CrontabScheduler scheduler(dir.filePath("jobs"), dir.filePath("no-such-crontab"));
+    ScheduledJob job;
+    job.name = "岚镜在线升级.update.nids.corvane";
+    job.triggers = {Trigger(Kind::Daily, QTime(3, 15))};
+    try {
+        scheduler.Save(job);
+        FAIL() << "saved without a scheduler";
+    } catch (const SchedulerError& e) {
+        const QString text = QString::fromUtf8(e.what());
+        EXPECT_TRUE(text.contains("cron")) << e.what();
+        EXPECT_FALSE(text.contains("execvp")) << e.what();
+    }
+    EXPECT_TRUE(scheduler.JobNames().isEmpty());
+}
+
 TEST(CrontabScheduler, CommandLineRunsTheProgramWithItsWordsIntact) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("bin dir");

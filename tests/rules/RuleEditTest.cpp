@@ -228,26 +228,45 @@ TEST_F(RuleEdit, DeleteOnACustomPageAsksAndRemovesTheRule) {
     EXPECT_TRUE(editor->Modified());
 }
 
-TEST_F(RuleEdit, SearchSelectsTheRowOrSaysThereIsNone) {
-    Open(RuleLine(10001, 0x10, 1, true, "a") + RuleLine(10077, 0x30, 1, true, "b"));
+TEST_F(RuleEdit, SearchFindsByIdOrByNameAndSaysWhenThereIsNone) {
+    Open(RuleLine(10001, 0x10, 1, true, "TELNET login") +
+         RuleLine(10077, 0x30, 1, true, "ftp bounce") +
+         RuleLine(10500, 0x10, 1, true, "Telnet overflow 10001"));
     ScopedScriptedBox box;
     auto* search = editor->findChild<QComboBox*>("cbSearch");
     struct Case {
         QString text;
         QString selectedId; // empty: nothing selected
-        size_t boxes;
+        QString boxText;    // empty: no box
     };
-    const Case cases[] = {{"10077", "10077", 0}, {"abc", "", 0}, {"12345", "", 1}};
+    // In order: a repeated name search walks to the next match and round again.
+    const Case cases[] = {
+        {"10077", "10077", ""},
+        {"telnet", "10001", ""},
+        {"telnet", "10500", ""},
+        {"telnet", "10001", ""},
+        {"FTP", "10077", ""},
+        {"12345", "", "没有发现对应的规则ID"},
+        {"smtp", "", "没有发现名称中含有“smtp”的规则"},
+    };
     for (const Case& c : cases) {
-        System()->clearSelection();
         box->Clear();
+        if (c.selectedId.isEmpty())
+            System()->clearSelection();
         search->setEditText(c.text);
         editor->Search();
         const QList<QTreeWidgetItem*> selected = System()->selectedItems();
-        EXPECT_EQ(selected.isEmpty() ? QString() : selected.first()->text(2), c.selectedId);
-        EXPECT_EQ(box->Seen().size(), c.boxes) << c.text.toStdString();
+        if (c.selectedId.isEmpty()) {
+            EXPECT_TRUE(selected.isEmpty()) << c.text.toStdString();
+        } else {
+            ASSERT_EQ(selected.size(), 1) << c.text.toStdString();
+            EXPECT_EQ(selected.first()->text(2), c.selectedId) << c.text.toStdString();
+        }
+        ASSERT_EQ(box->Seen().size(), c.boxText.isEmpty() ? 0u : 1u) << c.text.toStdString();
+        if (!c.boxText.isEmpty()) {
+            EXPECT_EQ(box->Seen().back().text, c.boxText);
+        }
     }
-    EXPECT_EQ(box->Seen().back().text, QString("没有发现对应的规则ID"));
 }
 
 TEST_F(RuleEdit, NextRuleIdIsTheLargestIdInsideTheRange) {

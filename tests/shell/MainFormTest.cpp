@@ -1,8 +1,10 @@
 #include "WidgetTestSupport.h"
+#include "platform/EventLoopWait.h"
 #include "platform/WindowMessage.h"
 #include "public/ConsoleDateTime.h"
 #include "shell/ChildLayout.h"
 #include "shell/CommandCenter.h"
+#include "shell/IconTheme.h"
 #include "shell/MainActions.h"
 #include "shell/PlaceholderPanes.h"
 #include "shell/RightsService.h"
@@ -10,11 +12,19 @@
 #include "shell/SystemLogStore.h"
 #include "shell/SideBarWidget.h"
 #include "shell/MainWindow.h"
+#include "platform/HelpWindow.h"
 
 #include <QAction>
 #include <QDir>
+#include <QApplication>
+#include <QTextBrowser>
+#include <QPushButton>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,7 +39,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTest>
 #include <QUrl>
+#include <QWidgetAction>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -50,7 +62,12 @@ struct FakeRights : RightsService {
 struct FakeCommands : CommandCenter {
     QStringList ran;
     QList<int> messages;
-    void Run(const QString& name) override { ran << name; }
+    std::function<void(const QString&)> onRun; // what a command does besides being noted
+    void Run(const QString& name) override {
+        ran << name;
+        if (onRun)
+            onRun(name);
+    }
     void OnWindowMessage(const WindowMessage& m) override { messages << m.Number(); }
 };
 
@@ -244,10 +261,51 @@ TEST_F(MainFormTest, ActionsCarryCaptionCategoryAndShortcut) {
     EXPECT_TRUE(action("ActGetMacName")->isChecked());
     EXPECT_EQ(action("ActOnline")->statusTip(), QStringLiteral("在线升级..."));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("岚镜中央控制台"));
-    EXPECT_EQ(form->findChild<SideBarWidget*>("sideBar")->width(), 81);
+    EXPECT_EQ(form->findChild<SideBarWidget*>("sideBar")->width(), MainWindow::kSideBarWidth);
 }
 
 // The link up or down, a detector selected or not, an alert row selected or not.
+// Every short-cut key runs exactly its own command: the alert window's keys while the focus is
+// in the alert window, the detector window's while it is in the detector window, the frame's
+// anywhere. Keys that two commands share (Ctrl+C, Ctrl+E, Ctrl+P) never reach both.
+TEST_F(MainFormTest, EveryShortcutKeyRunsExactlyItsCommand) {
+    Make();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QWidget* alertFocus = alerts()->Tree();
+    QWidget* detectorFocus = nullptr;
+    for (QTreeWidget* view : detectors()->findChildren<QTreeWidget*>())
+        if (view->isVisible())
+            detectorFocus = view;
+    ASSERT_TRUE(alertFocus && detectorFocus);
+
+    QHash<QAction*, int> fired;
+    for (QAction* a : form->Actions().All())
+        QObject::connect(a, &QAction::triggered, [&fired, a] { ++fired[a]; });
+
+    int pressed = 0;
+    for (const ActionDef& def : MainActionDefs()) {
+        if (!*def.shortcut)
+            continue;
+        QAction* a = action(def.name);
+        a->setEnabled(true);
+        a->setVisible(true);
+        QWidget* focus = def.scope == ShortcutScope::DetectorWindow ? detectorFocus : alertFocus;
+        focus->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(focus->hasFocus()) << def.name;
+        fired.clear();
+        const QKeyCombination keys = a->shortcut()[0];
+        QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
+        EXPECT_EQ(fired.value(a), 1) << def.name << " " << def.shortcut;
+        EXPECT_EQ(fired.size(), 1) << def.name << " " << def.shortcut;
+        ++pressed;
+    }
+    EXPECT_GE(pressed, 15);
+    EXPECT_TRUE(action("ActScreenLock")->shortcut().isEmpty());
+}
+
 TEST_F(MainFormTest, IdleStateFollowsLinkAndSelections) {
     Make();
     QTcpServer server;
@@ -320,38 +378,179 @@ TEST_F(MainFormTest, HideChildHidesTheNamedWindowAndShowCommandBringsItBack) {
     EXPECT_TRUE(form->AlertSubWindow()->isHidden());
 }
 
-TEST(ChildLayoutRule, QuarterHeightSplit) {
+// The detector window gets room for a chart (40%, at least 340 pixels while the alert window
+// keeps 200); a hidden window leaves the whole area to the other.
+TEST(ChildLayoutRule, DetectorRoomAndHiddenWindows) {
     struct Case {
-        QSize client;
-        QRect alert;
-        QRect detector;
+        QSize area;
+        bool alertShown, detectorShown;
+        QRect alert, detector; // only the shown windows are compared
     };
     const Case cases[] = {
-        {{1000, 800}, {0, 0, 914, 600}, {0, 600, 914, 150}},
-        {{1001, 803}, {0, 0, 915, 600}, {0, 600, 915, 150}},
-        {{640, 402}, {0, 0, 554, 300}, {0, 300, 554, 50}},
+        {{1500, 900}, true, true, {0, 0, 1500, 540}, {0, 540, 1500, 360}},
+        {{1000, 700}, true, true, {0, 0, 1000, 360}, {0, 360, 1000, 340}},
+        {{640, 450}, true, true, {0, 0, 640, 200}, {0, 200, 640, 250}},
+        {{1500, 900}, true, false, {0, 0, 1500, 900}, {}},
+        {{1500, 900}, false, true, {}, {0, 0, 1500, 900}},
     };
     for (const Case& c : cases) {
-        const ChildLayout layout = ChildLayout::Compute(c.client, 81);
-        EXPECT_EQ(layout.alert, c.alert) << c.client.width() << "x" << c.client.height();
-        EXPECT_EQ(layout.detector, c.detector) << c.client.width() << "x" << c.client.height();
+        const ChildLayout layout = ChildLayout::Compute(c.area, c.alertShown, c.detectorShown);
+        if (c.alertShown) {
+            EXPECT_EQ(layout.alert, c.alert) << c.area.width() << "x" << c.area.height();
+        }
+        if (c.detectorShown) {
+            EXPECT_EQ(layout.detector, c.detector) << c.area.width() << "x" << c.area.height();
+        }
     }
 }
 
-TEST_F(MainFormTest, TileLaysChildrenOutAgainAfterResize) {
+TEST_F(MainFormTest, TileLaysChildrenOutAgainAndAHiddenChildLeavesItsSpace) {
     Make();
     for (QSize size : {QSize(1000, 800), QSize(1280, 600)}) {
         form->resize(size);
+        QCoreApplication::processEvents();
         form->DetectorSubWindow()->setGeometry(5, 5, 100, 100);
         action("ActTileWindows")->trigger();
-        const QSize client(size.width(), size.height() - form->menuBar()->height());
-        const ChildLayout want = ChildLayout::Compute(client, 81);
+        const ChildLayout want = ChildLayout::Compute(form->MdiArea()->viewport()->size());
         EXPECT_EQ(form->AlertSubWindow()->geometry(), want.alert);
         EXPECT_EQ(form->DetectorSubWindow()->geometry(), want.detector);
     }
+    action("actAgent")->trigger(); // hides the detector window
+    ASSERT_TRUE(form->DetectorSubWindow()->isHidden());
+    EXPECT_EQ(form->AlertSubWindow()->geometry(),
+              QRect(QPoint(0, 0), form->MdiArea()->viewport()->size()));
+    action("actAgent")->trigger();
+    EXPECT_EQ(form->DetectorSubWindow()->geometry(),
+              ChildLayout::Compute(form->MdiArea()->viewport()->size()).detector);
+}
+
+// Every tool-bar command and side-bar entry has an icon of the theme, no two alike; the side
+// bar's captions stand on one line in their cells; the filter count fits its status panel.
+TEST_F(MainFormTest, IconsAreDistinctAndCaptionsWhole) {
+    ASSERT_TRUE(IconTheme::Use(dir.path())) << "the icon theme is installed by ./run setup";
+    Make();
+    const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
+    const auto expectDistinct = [&](const QList<std::pair<QString, QIcon>>& icons) {
+        for (qsizetype i = 0; i < icons.size(); ++i) {
+            EXPECT_FALSE(icons[i].second.isNull()) << icons[i].first.toStdString();
+            for (qsizetype j = 0; j < i; ++j)
+                EXPECT_NE(image(icons[i].second), image(icons[j].second))
+                    << icons[i].first.toStdString() << " looks like " << icons[j].first.toStdString();
+        }
+    };
+
+    QList<std::pair<QString, QIcon>> tools;
+    for (QAction* a : form->findChild<QToolBar*>("toolBar")->actions())
+        if (!a->isSeparator() && a->isVisible() && !qobject_cast<QWidgetAction*>(a))
+            tools.append({a->objectName(), a->icon()});
+    tools.append({"session", form->SessionButton()->icon()});
+    EXPECT_GE(tools.size(), 11);
+    expectDistinct(tools);
+
+    QList<std::pair<QString, QIcon>> entries;
+    SideBarWidget* bar = form->SideBar();
+    for (int section = 0; section < bar->SectionCount(); ++section) {
+        auto* list = bar->findChild<QListWidget*>(QStringLiteral("SideBarItems%1").arg(section));
+        ASSERT_NE(list, nullptr);
+        QFont bold = list->font();
+        bold.setBold(true); // the chosen item's caption is bold
+        for (int i = 0; i < list->count(); ++i) {
+            const QListWidgetItem* item = list->item(i);
+            entries.append({item->text(), item->icon()});
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(item->text()),
+                      SideBarWidget::kCellWidth - 4)
+                << item->text().toStdString();
+        }
+    }
+    EXPECT_EQ(entries.size(), 26);
+    expectDistinct(entries);
+    EXPECT_LE(SideBarWidget::kCellWidth, MainWindow::kSideBarWidth);
+
+    QLabel* filterPanel = form->StatusPanel(3);
+    EXPECT_GE(filterPanel->contentsRect().width(),
+              filterPanel->fontMetrics().horizontalAdvance(QStringLiteral("共加载了12345条事件过滤规则")));
 }
 
 // Every path of the close query, and what the close steps leave on disk.
+// A companion program that is missing is reported by name; the parameter set-up tool that the
+// console started keeps the console from closing for as long as it runs.
+TEST_F(MainFormTest, CompanionProgramsAreReportedAndTheSetupToolIsTracked) {
+    const QString gate = dir.filePath("gate");
+    QDir(dir.path()).mkpath("bin");
+    QFile tool(dir.filePath("bin/cfgdesk"));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\nwhile [ ! -e '" + gate.toUtf8() + "' ]; do sleep 0.05; done\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Make([](ShellSeams& seams) {
+        seams.startCompanion = nullptr;
+        seams.setupToolOpen = nullptr;
+    });
+
+    action("ActArp")->trigger(); // bin/nbrlook does not exist
+    ASSERT_EQ(box->Seen().size(), 1u);
+    EXPECT_TRUE(box->Seen()[0].text.contains(QDir::toNativeSeparators(dir.filePath("bin/nbrlook"))))
+        << box->Seen()[0].text.toStdString();
+    box->Clear();
+
+    action("actSetup")->trigger();
+    EXPECT_TRUE(box->Seen().empty());
+    EXPECT_FALSE(form->CloseQuery());
+    ASSERT_EQ(box->Seen().size(), 1u);
+    EXPECT_EQ(box->Seen()[0].text, QStringLiteral("请关闭参数设置界面"));
+
+    QFile(gate).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(test::WaitFor([&] {
+        box->Clear();
+        box->QueueAnswer(MessageBox::Answer::No);
+        form->CloseQuery();
+        return box->Seen().empty() || box->Seen()[0].text != QStringLiteral("请关闭参数设置界面");
+    }));
+}
+
+// Help always shows a page: the topic, else the index, else the list of what is installed. The
+// window has its own title, opens over the main window, belongs to a modal dialog that asks
+// for it (or the dialog would block it) and closes from its own button.
+TEST_F(MainFormTest, HelpShowsAPageOverTheWindowThatAskedForIt) {
+    QDir(dir.path()).mkpath("help/consolehelp/html/install");
+    QFile index(dir.filePath("help/consolehelp/topics.txt"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("1001 html/install/1001.html\n102 html/install/102.html\n");
+    index.close();
+    QFile page(dir.filePath("help/consolehelp/html/install/1001.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>Index</title></head><body>INDEX PAGE</body></html>");
+    page.close();
+    Make();
+    form->setGeometry(100, 100, 1000, 800);
+    form->show();
+
+    form->ShowHelpTopic(107); // not installed: the index
+    auto* help = form->findChild<HelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("INDEX PAGE"));
+    EXPECT_TRUE(help->windowTitle().startsWith(QStringLiteral("岚镜中央控制台 帮助")));
+    EXPECT_LT((help->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 40);
+
+    QFile::remove(page.fileName()); // neither topic nor index: the installed list, never nothing
+    help->ShowTopicOrIndex(107, MainWindow::kHelpContext);
+    EXPECT_FALSE(help->Browser()->toPlainText().trimmed().isEmpty());
+
+    help->findChild<QPushButton*>("closeButton")->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->findChild<HelpWindow*>(), nullptr);
+
+    QDialog modal(form.get());
+    QTimer::singleShot(0, &modal, [&] {
+        form->ShowHelpTopic(102);
+        EXPECT_NE(modal.findChild<HelpWindow*>(), nullptr);
+        modal.reject();
+    });
+    modal.exec();
+}
+
 TEST_F(MainFormTest, CloseQueryPaths) {
     struct Case {
         const char* what;
@@ -463,6 +662,79 @@ TEST_F(MainFormTest, RightsGateTheirCommands) {
             }
         }
     }
+}
+
+TEST_F(MainFormTest, WhileACommandWaitsOtherCommandsAndTheExitAreRefused) {
+    struct Case {
+        const char* action;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ActStartAgent", true},     {"ActFlashAgentInfo", true}, {"ActLocalRuleEdit", true},
+        {"ActRestartnetwork", true}, {"ActLogAlyzer", true},      {"ActTileWindows", false},
+        {"ActUseIP", false},
+    };
+    const QString busy =
+        QStringLiteral("入侵侦测系统|前一个操作尚未完成，请等待其运行完毕再进行本操作");
+    const QString exitBusy = QStringLiteral("信息|操作尚未完成，请等待其运行完毕再退出控制台");
+    Make();
+    form->Settings().bisquerywinshowonexit = false;
+    QStringList ranMeanwhile;
+    QStringList startedMeanwhile;
+    QStringList shownMeanwhile;
+    bool closedMeanwhile = true;
+    commands->onRun = [&](const QString& name) {
+        if (name != QLatin1String("ActStopAgent"))
+            return;
+        // The command waits for its detector; the operator tries other things meanwhile.
+        QTimer::singleShot(20, form.get(), [&] {
+            for (const Case& c : cases) {
+                action(c.action)->setEnabled(true);
+                action(c.action)->trigger();
+            }
+            closedMeanwhile = form->close();
+            ranMeanwhile = commands->ran;
+            startedMeanwhile = started;
+            shownMeanwhile = boxTexts();
+        });
+        EventLoopWait::Pause(300);
+    };
+    action("ActStopAgent")->setEnabled(true);
+    action("ActStopAgent")->trigger();
+
+    EXPECT_EQ(ranMeanwhile, QStringList{"ActStopAgent"});
+    EXPECT_TRUE(startedMeanwhile.isEmpty());
+    QStringList expected;
+    for (const Case& c : cases)
+        if (c.refused)
+            expected << busy;
+    expected << exitBusy;
+    EXPECT_EQ(shownMeanwhile, expected);
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_FALSE(QFile::exists(dir.filePath("etc/console.conf")));
+
+    // Once the wait is over, both go through.
+    box->Clear();
+    action("ActStartAgent")->trigger();
+    EXPECT_EQ(commands->ran.last(), "ActStartAgent");
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral(
+                              "信息|确定退出控制台吗？\r\n退出控制台后所有的日志仍然在后台记录，"
+                              "日志数据不会丢失")});
+}
+
+TEST_F(MainFormTest, TheExitPauseLetsEventsThrough) {
+    Make([](ShellSeams& s) { s.exitPauseMs = 300; });
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    form->CloseWithoutQuestions();
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(QFile::exists(dir.filePath("etc/console.conf")));
 }
 
 QByteArray AlertLimitsRecord(quint32 groups, quint32 alerts, quint32 clockSync) {

@@ -5,6 +5,7 @@
 #include "accounts/core/OperatorRights.h"
 #include "accounts/core/StoredPassword.h"
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ bool GroupExists(lk::DomParser& parser, const QString& group) {
 AccountStore::AccountStore(QString appPath) : appPath_(std::move(appPath)) {}
 
 QString AccountStore::AuditFile() const {
-    return lk::AppFile(appPath_, u"\\etc\\audit.xml");
+    return lk::AppFile(appPath_, lk::InstallPaths::kAccounts);
 }
 
 QByteArray AccountStore::InitialDocument() {
@@ -79,7 +80,7 @@ QByteArray AccountStore::InitialDocument() {
 }
 
 std::optional<QString> AccountStore::Init() {
-    const QString etc = lk::AppFile(appPath_, u"\\etc");
+    const QString etc = lk::AppFile(appPath_, lk::InstallPaths::kEtc);
     if (!QDir().mkpath(etc))
         return QStringLiteral("cannot create ") + etc;
     if (QFileInfo::exists(AuditFile()))

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Generate share/template/default.template, the demo system rule library.
+"""Generate share/template/default.template, the demo system rule library,
+and the help manual's event description page of every rule in it.
 
 The output is the console's template file form: UTF-16LE with a byte-order
 mark, one element per line, CR LF line ends and no line end after </root>.
@@ -9,7 +10,10 @@ The output is deterministic: running the script twice gives identical bytes.
 Coverage counts (severity, popularity, attack class, technique, service,
 actions, active) are printed so the library can be checked at a glance.
 
-Usage: gen_default_template.py [--output PATH]
+The description pages (html/warning/<rule id>.html, 0.html and index.html
+under the help folder) are written from the same rules; see event_pages.py.
+
+Usage: gen_default_template.py [--output PATH] [--help-dir DIR]
 """
 
 import argparse
@@ -18,6 +22,9 @@ import collections
 import os
 import random
 import sys
+
+sys.dont_write_bytecode = True  # keep the source folder clean
+import event_pages  # noqa: E402
 
 RULEVER = "3.2.0417"
 LASTUPDATE = "2026-11-20 9:30:00"
@@ -689,7 +696,10 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     default_out = os.path.join(here, "..", "..", "share", "template", "default.template")
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    default_help = os.path.join(here, "..", "..", "share", "help", "consolehelp")
     ap.add_argument("--output", default=os.path.normpath(default_out))
+    ap.add_argument("--help-dir", default=os.path.normpath(default_help),
+                    help="the help folder; event pages go to its html/warning")
     args = ap.parse_args()
 
     rules = build_rules()
@@ -699,6 +709,13 @@ def main():
         f.write(data)
     report(rules)
     sys.stdout.write("wrote %s (%d bytes)\n" % (args.output, len(data)))
+    names = {
+        "severity": SEVERITY, "popularity": POPULARITY, "class": ATTACK_CLASS,
+        "technique": sorted(TECHNIQUE.values()), "service": SERVICE, "version": RULEVER,
+    }
+    folder = os.path.join(args.help_dir, "html", "warning")
+    count = event_pages.write_pages(folder, rules, names)
+    sys.stdout.write("wrote %d event pages in %s\n" % (count, folder))
 
 
 if __name__ == "__main__":

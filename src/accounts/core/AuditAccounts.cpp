@@ -35,6 +35,13 @@ DomNode AuditAccounts::Section(const QString& name) const {
     return {};
 }
 
+bool AuditAccounts::HasAccounts() const {
+    for (const DomNode& account : Section(QStringLiteral("accounts")).ChildElements())
+        if (!account.Attribute(QStringLiteral("loginname")).value_or(QString()).isEmpty())
+            return true;
+    return false;
+}
+
 DomNode AuditAccounts::FindAccount(const QString& loginName) const {
     for (const DomNode& account : Section(QStringLiteral("accounts")).ChildElements())
         if (account.Attribute(QStringLiteral("loginname")) == loginName)

@@ -42,6 +42,8 @@ public:
     bool IsLoaded() const { return parser_ != nullptr; }
     DomParser* Parser() const { return parser_.get(); }
 
+    // True when the file holds at least one account with a login name.
+    bool HasAccounts() const;
     // The account with exactly this login name; a null node when there is none.
     DomNode FindAccount(const QString& loginName) const;
     // The options; raises AuditValueError for a malformed integer.

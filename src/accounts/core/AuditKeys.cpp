@@ -1,6 +1,7 @@
 #include "accounts/core/AuditKeys.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,7 @@
 namespace lk {
 
 QString AuditKeys::FilePath(const QString& appPath) {
-    return AppFile(appPath, u"\\etc\\audit.keys");
+    return AppFile(appPath, InstallPaths::kAuditKeys);
 }
 
 std::optional<AuditKeys> AuditKeys::Parse(const QByteArray& text) {

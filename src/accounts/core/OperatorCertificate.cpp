@@ -1,6 +1,7 @@
 #include "accounts/core/OperatorCertificate.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -139,11 +140,11 @@ std::optional<CertificateIssuer::Issued> Export(X509* cert, EVP_PKEY* key,
 } // namespace
 
 QString OperatorCertificate::CaCertificatePath(const QString& appPath) {
-    return AppFile(appPath, u"\\etc\\operators-ca.crt");
+    return AppFile(appPath, InstallPaths::kOperatorsCaCert);
 }
 
 QString OperatorCertificate::CaKeyPath(const QString& appPath) {
-    return AppFile(appPath, u"\\etc\\operators-ca.key");
+    return AppFile(appPath, InstallPaths::kOperatorsCaKey);
 }
 
 bool OperatorCertificate::ChainsTo(const CertificateInfo& cert, const QByteArray& caPem,

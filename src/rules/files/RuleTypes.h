@@ -1,4 +1,6 @@
 #pragma once
+#include "public/TemplateHeader.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -32,17 +34,6 @@ struct RuleComment {
 // Rules by id, iterated in ascending id order (the order every writer uses).
 using RuleMap = std::map<quint32, RuleEntry>;
 using RuleCommentMap = std::map<quint32, RuleComment>;
-
-// The three header values of a library as TemplateFile keeps them: each holds at most the number
-// of characters below (the reader cuts longer values).
-struct RuleFileHeader {
-    static constexpr qsizetype kRuleVerChars = 31;
-    static constexpr qsizetype kLastUpdateChars = 31;
-    static constexpr qsizetype kModelNameChars = 63;
-    QString rulever;
-    QString lastupdate;
-    QString modelname;
-};
 
 // Rule id ranges of the library; each page of the editor shows one.
 struct RuleIdRange {

@@ -1,8 +1,8 @@
 #include "rules/files/TemplateFile.h"
 
 #include "public/TextUtil.h"
-#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
+#include "public/XmlReader.h"
 #include "rules/files/RuleFileText.h"
 
 #include <QFile>
@@ -12,10 +12,6 @@ namespace lk {
 namespace {
 
 // The first attribute named "value", or nothing.
-const XmlAttribute* ValueAttribute(const XmlAttributes& attributes) {
-    return FindAttribute(attributes, u"value");
-}
-
 RuleComment ReadRule(const XmlAttributes& attributes) {
     RuleComment rule;
     for (const XmlAttribute& a : attributes) {
@@ -55,42 +51,21 @@ void TemplateFile::OnElement(const QString& name, const XmlAttributes& attribute
         map_.insert_or_assign(rule.id, std::move(rule));
         return;
     }
-    struct Slot {
-        QStringView element;
-        QString RuleFileHeader::*value;
-        qsizetype maxChars;
-    };
-    static const Slot kHeaderSlots[] = {
-        {u"rulever", &RuleFileHeader::rulever, RuleFileHeader::kRuleVerChars},
-        {u"lastupdate", &RuleFileHeader::lastupdate, RuleFileHeader::kLastUpdateChars},
-        {u"modelname", &RuleFileHeader::modelname, RuleFileHeader::kModelNameChars},
-    };
-    for (const Slot& slot : kHeaderSlots) {
-        if (!SameText(name, slot.element))
-            continue;
-        if (const XmlAttribute* value = ValueAttribute(attributes))
-            header_.*slot.value = rulefile::LeftChars(value->value, slot.maxChars);
-        return;
-    }
 }
 
 bool TemplateFile::ReadRuleHeader(const QString& path, RuleFileHeader& header) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<RuleFileHeader> read = ReadTemplateHeader(path);
+    if (!read)
         return false;
-    const QByteArray head = file.read(kHeaderBytes);
-    header_ = RuleFileHeader();
-    keepRules_ = false;
-    XmlReader xml([this](const QString& n, const XmlAttributes& a) { OnElement(n, a); });
-    xml.ParseBuffer(head, /*finalBlock=*/false); // whatever the parser thinks of the bytes
-    header = header_;
+    header = *read;
     return true;
 }
 
 bool TemplateFile::ReadRuleComments(const QString& path, RuleCommentMap& map) {
     map_.clear();
     keepRules_ = true;
-    XmlReader xml([this](const QString& n, const XmlAttributes& a) { OnElement(n, a); }, kBlockSize);
+    XmlReader xml([this](const QString& n, const XmlAttributes& a) { OnElement(n, a); },
+                  kBlockSize);
     const bool ok = xml.ParseFile(path) == XmlReader::Status::Ok;
     keepRules_ = false;
     if (ok)
@@ -99,7 +74,8 @@ bool TemplateFile::ReadRuleComments(const QString& path, RuleCommentMap& map) {
     return ok;
 }
 
-QByteArray TemplateFile::TemplateFileBytes(const RuleFileHeader& header, const RuleCommentMap& map) {
+QByteArray TemplateFile::TemplateFileBytes(const RuleFileHeader& header,
+                                           const RuleCommentMap& map) {
     using rulefile::Attribute;
     QString out = rulefile::Utf16Declaration() + QStringLiteral("<root>\r\n");
     out += HeaderLine(u"rulever", header.rulever);
@@ -120,7 +96,7 @@ QByteArray TemplateFile::TemplateFileBytes(const RuleFileHeader& header, const R
 }
 
 bool TemplateFile::WriteTemplateFile(const RuleFileHeader& header, const RuleCommentMap& map,
-                                 const QString& path) {
+                                     const QString& path) {
     return rulefile::WriteWholeFile(path, TemplateFileBytes(header, map));
 }
 

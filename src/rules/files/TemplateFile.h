@@ -13,7 +13,6 @@ struct XmlAttribute;
 // not be used from two threads at once.
 class TemplateFile {
 public:
-    static constexpr qsizetype kHeaderBytes = 2048;
     static constexpr qsizetype kBlockSize = 1023;
     static constexpr qsizetype kMsgChars = 2047;
 
@@ -37,7 +36,6 @@ private:
     void OnElement(const QString& name, const QList<XmlAttribute>& attributes);
 
     RuleCommentMap map_;
-    RuleFileHeader header_;
     bool keepRules_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "rules/files/TemplateList.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "public/ConsoleDateTime.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
@@ -24,7 +25,8 @@ bool IsElementName(const QString& name) {
     QString read;
     XmlReader xml([&read](const QString& element, const XmlAttributes&) { read = element; });
     const QString document = QLatin1Char('<') + name + QStringLiteral("/>");
-    return xml.ParseBuffer(rulefile::Utf16FileBytes(document)) == XmlReader::Status::Ok && read == name;
+    return xml.ParseBuffer(rulefile::Utf16FileBytes(document)) == XmlReader::Status::Ok &&
+           read == name;
 }
 
 bool SafeFileName(const QString& name) {
@@ -36,23 +38,23 @@ bool SafeFileName(const QString& name) {
 } // namespace
 
 QString TemplateFolder(const QString& appPath) {
-    return AppFile(appPath, u"\\template");
+    return AppFile(appPath, InstallPaths::kTemplate);
 }
 QString TemplateListPath(const QString& appPath) {
-    return AppFile(appPath, u"\\template\\alltemplate.xml");
+    return AppFile(appPath, InstallPaths::kTemplateList);
 }
 QString DefaultTemplatePath(const QString& appPath) {
-    return AppFile(appPath, u"\\template\\default.template");
+    return AppFile(appPath, InstallPaths::kSystemTemplate);
 }
 QString DetectorRuleTempPath(const QString& appPath) {
-    return AppFile(appPath, u"\\template\\rule.temp");
+    return AppFile(appPath, InstallPaths::kDetectorRuleTemp);
 }
 
 std::optional<QString> TemplateFilePath(const QString& appPath, const QString& name) {
     if (!SafeFileName(name))
         return std::nullopt;
-    return AppFileChecked(appPath,
-                          QStringLiteral("\\template\\") + name + QStringLiteral(".template"));
+    return AppFileChecked(appPath, InstallPaths::kTemplate.toString() + QLatin1Char('/') + name +
+                                       QStringLiteral(".template"));
 }
 
 QList<TemplateEntry> ReadTemplateList(const QString& path) {
@@ -105,7 +107,7 @@ bool IsTemplateFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(TemplateFile::kHeaderBytes);
+    const QByteArray head = file.read(RuleFileHeader::kHeaderBytes);
     const QString marker = QStringLiteral("modelname value=");
     const QByteArray needle = rulefile::Utf16FileBytes(marker).mid(2);
     return head.contains(needle);
@@ -149,7 +151,7 @@ bool NameTaken(const QList<TemplateEntry>& entries, const QString& appPath, cons
         if (e.name == name)
             return true;
     }
-    const QString temp = AppFile(appPath, u"\\temp");
+    const QString temp = AppFile(appPath, InstallPaths::kTemp);
     if (!QDir().mkpath(temp))
         return true;
     if (!SafeFileName(name))

@@ -1,6 +1,7 @@
 #include "rules/update/OnlineUpdate.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/Launcher.h"
 #include "rules/files/TemplateFile.h"
 #include "rules/update/RuleLibraryInfoDialog.h"
@@ -18,7 +19,7 @@ bool OnlineUpdate::Start(const QString& appPath) {
 std::optional<RuleFileHeader> OnlineUpdate::ReadLibraryInfo(const QString& appPath) {
     RuleFileHeader header;
     TemplateFile reader;
-    if (!reader.ReadRuleHeader(AppFile(appPath, QString::fromLatin1(kSystemTemplate)), header))
+    if (!reader.ReadRuleHeader(AppFile(appPath, InstallPaths::kSystemTemplate), header))
         return std::nullopt;
     return header;
 }

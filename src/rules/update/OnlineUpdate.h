@@ -14,7 +14,6 @@ namespace OnlineUpdate {
 
 inline constexpr const char* kToolName = "rulepull.exe";
 inline constexpr const char* kAutoArgument = "-auto";
-inline constexpr const char* kSystemTemplate = "\\template\\default.template";
 
 // Where the tool is installed.
 QString ToolPath(const QString& appPath);

@@ -1,6 +1,7 @@
 #include "rules/update/RuleCommands.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/TaskScheduler.h"
 #include "rules/TemplateDialog.h"
 #include "rules/update/OnlineUpdate.h"
@@ -23,7 +24,7 @@ void RuleCommands::Run(const QString& name) {
         ShowRuleLibraryInfo(parent, appPath_);
     } else if (name == u"ActAutoUpdate") {
         // Jobs go into the user's crontab; their details stay in the installation.
-        CrontabScheduler scheduler(AppFile(appPath_, u"\\etc\\schedule"));
+        CrontabScheduler scheduler(AppFile(appPath_, InstallPaths::kSchedule));
         ScheduledUpdateDialog dialog(scheduler, appPath_, {}, parent);
         dialog.exec();
     } else {

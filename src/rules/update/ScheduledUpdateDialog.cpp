@@ -54,8 +54,8 @@ std::optional<QString> AskTaskName(QWidget* parent, const QString& proposed) {
     return edit->text();
 }
 
-ScheduledUpdateDialog::ScheduledUpdateDialog(TaskSchedulerBackend& scheduler, const QString& appPath, Hooks hooks,
-                         QWidget* parent)
+ScheduledUpdateDialog::ScheduledUpdateDialog(TaskSchedulerBackend& scheduler,
+                                             const QString& appPath, Hooks hooks, QWidget* parent)
     : QDialog(parent), schedule_(scheduler, appPath), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("ScheduledUpdateDialog"));
     setWindowTitle(QStringLiteral("定时在线升级设置"));
@@ -93,9 +93,17 @@ ScheduledUpdateDialog::ScheduledUpdateDialog(TaskSchedulerBackend& scheduler, co
     list_->setHeaderLabels({QStringLiteral("任务名称"), QStringLiteral("说明"),
                             QStringLiteral("计划"), QStringLiteral("下次运行时间"),
                             QStringLiteral("上次运行时间")});
-    list_->setColumnWidth(0, 120);
     list_->setColumnHidden(1, true); // width 0: the comment is kept, not shown
-    list_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    for (int column : {0, 2, 3})
+        list_->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    list_->header()->setStretchLastSection(true);
+    // Room for a task name, a plan and two run times side by side.
+    const QFontMetrics metrics = list_->fontMetrics();
+    const int timeWidth = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24;
+    list_->setMinimumWidth(
+        metrics.horizontalAdvance(QStringLiteral("定时在线升级任务名称")) +
+        metrics.horizontalAdvance(QStringLiteral("每周的星期一 00:00, 每 00 小时")) +
+        2 * timeWidth + 40);
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     list_->addActions({add, edit, del});
     connect(list_, &QTreeWidget::itemDoubleClicked, this, &ScheduledUpdateDialog::EditTask);

@@ -1,6 +1,7 @@
 #include "rules/update/UpdateSchedule.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "public/ConsoleDateTime.h"
 #include "rules/update/OnlineUpdate.h"
 
@@ -74,7 +75,7 @@ ScheduledJob UpdateSchedule::CreateJob(const QString& taskName) {
     static const QRegularExpression taskNameField(QStringLiteral("\\[TaskName\\]"),
                                                   QRegularExpression::CaseInsensitiveOption);
     job.parameters.replace(taskNameField, taskName);
-    job.workingDirectory = AppFile(appPath_, QStringLiteral("\\bin"));
+    job.workingDirectory = AppFile(appPath_, InstallPaths::kBin);
     job.account.clear(); // the scheduler's own account
     scheduler_.Save(job);
     return job;

@@ -3,19 +3,14 @@
 #include "messaging/MessageTypes.h"
 #include "messaging/DetectorLink.h"
 #include "messaging/ConsoleErrors.h"
+#include "platform/EventLoopWait.h"
 #include "platform/WindowMessage.h"
 #include "rules/upgrade/TransferSignals.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 
 namespace lk {
-
-namespace {
-constexpr int kWakeMs = 20;
-} // namespace
 
 TransferOutcome FileTransfer::TransferFile(quint32 target, const QString& localPath,
                                            const QString& targetDir,
@@ -23,8 +18,6 @@ TransferOutcome FileTransfer::TransferFile(quint32 target, const QString& localP
     DetectorLink* link = link_ ? link_() : nullptr;
     if (!link)
         throw ConnectionError(QStringLiteral("TOI连接断开"));
-    QElapsedTimer clock;
-    clock.start();
     auto state = std::make_shared<TransferSignals>();
     state->linkUp = link->IsConnected();
     state_ = state;
@@ -54,23 +47,23 @@ TransferOutcome FileTransfer::TransferFile(quint32 target, const QString& localP
         state->finished = true;
     };
 
-    QTimer wake; // keeps the wait below looking at the clock and the worker
-    wake.start(kWakeMs);
+    // The wait ends when the worker has finished, or early when the console is closing.
+    EventLoopWait wait([&state, link] { return state->finished || link->ShutdownRequested(); });
+    wait.WakeOn(&worker, &QThread::finished);
+    wait.WakeOn(link, &DetectorLink::shutdownRequested);
+    const QMetaObject::Connection lost = QObject::connect(link, &DetectorLink::connectionLost, link,
+                                                          [state] { state->linkUp = false; });
     worker.start();
-    while (!state->finished) {
-        if (clock.elapsed() > limitMs) {
-            state->RequestStop();
-            worker.wait();
-            QCoreApplication::sendPostedEvents(link, QEvent::MetaCall);
-            throw ConnectionError(QStringLiteral("传输超时"));
-        }
-        state->linkUp = link->IsConnected();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (QCoreApplication::closingDown() || link->ShutdownRequested()) {
-            state->RequestStop();
-            break;
-        }
+    const EventLoopWait::Outcome outcome = wait.Run(limitMs);
+    QObject::disconnect(lost);
+    if (outcome == EventLoopWait::Outcome::TimedOut) {
+        state->RequestStop();
+        worker.wait();
+        QCoreApplication::sendPostedEvents(link, QEvent::MetaCall);
+        throw ConnectionError(QStringLiteral("传输超时"));
     }
+    if (!state->finished)
+        state->RequestStop(); // the console is closing
     worker.wait();
     // The worker's sends are queued to the link's thread; they go out before anything the
     // caller sends next (the install must follow the last block).

@@ -12,8 +12,8 @@ class TransferSignals;
 class DetectorLink;
 
 // The main thread's side of uploading one file to a detector: starts the worker, sends the
-// announcements it hands over, passes the detector's acknowledgements on and waits, with
-// events flowing, until the worker has finished or the time limit is reached.
+// announcements it hands over, passes the detector's acknowledgements on and waits in the
+// event loop until the worker has finished or the time limit is reached.
 class FileTransfer {
 public:
     static constexpr int kLimitMs = 60000;

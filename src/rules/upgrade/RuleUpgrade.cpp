@@ -8,6 +8,7 @@
 #include "messaging/MessageTypes.h"
 #include "messaging/ConsoleErrors.h"
 #include "platform/DebugLog.h"
+#include "platform/EventLoopWait.h"
 #include "platform/MessageBox.h"
 #include "public/GbkText.h"
 #include "rules/TemplateDialog.h"
@@ -18,10 +19,8 @@
 #include "shell/MainActions.h"
 
 #include <QAction>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QWidget>
 
 namespace lk {
@@ -74,9 +73,7 @@ void RuleUpgrade::RunDetectorCommand(const DetectorKey& key, const QString& comm
 }
 
 void RuleUpgrade::Pause(int units) {
-    QEventLoop loop;
-    QTimer::singleShot(units * pauseUnitMs, &loop, &QEventLoop::quit);
-    loop.exec();
+    EventLoopWait::Pause(units * pauseUnitMs);
 }
 
 void RuleUpgrade::AddBoxLine(const QString& text, int icon) {

@@ -3,6 +3,7 @@
 #include "detectors/DetectorConsole.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/ConsoleErrors.h"
+#include "platform/EventLoopWait.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
 #include "rules/files/RuleTypes.h"
@@ -26,6 +27,12 @@ RuleUpgradeCommands::RuleUpgradeCommands(std::shared_ptr<CommandCenter> inner,
 void RuleUpgradeCommands::OnWindowMessage(const WindowMessage& m) {
     switch (m.Number()) {
     case WM_AGENT_RULEUPGRADE:
+        if (m.Second() == 0 && EventLoopWait::InProgress()) {
+            // An automatic upgrade would run inside another command's wait and hold it up;
+            // the detector window's timer asks again on its next tick.
+            console_.upgradeRunning = false;
+            break;
+        }
         upgrade_.Transfer().mainObject = console_.MainObject();
         try {
             upgrade_.UpgradeDetectorRules(FromMessageKey(m.Key()), m.Second() != 0);

@@ -1,6 +1,7 @@
 #include "rules/upgrade/UpgradeFiles.h"
 
 #include "platform/AppFile.h"
+#include "platform/InstallPaths.h"
 #include "rules/files/DetectorRuleFile.h"
 #include "rules/files/RuleMapFile.h"
 #include "rules/files/TemplateList.h"
@@ -12,7 +13,7 @@ QString OperatorFile(const QString& appPath) {
 }
 
 QString AutomaticFile(const QString& appPath) {
-    return AppFile(appPath, u"\\template\\rule.new");
+    return AppFile(appPath, InstallPaths::kDetectorRuleNew);
 }
 
 QString SystemTemplate(const QString& appPath) {
@@ -20,7 +21,7 @@ QString SystemTemplate(const QString& appPath) {
 }
 
 QString RollbackMarker(const QString& appPath) {
-    return AppFile(appPath, u"\\template\\rollback.log");
+    return AppFile(appPath, InstallPaths::kRollbackLog);
 }
 
 bool GenerateFromSystemTemplate(const QString& appPath, const QString& outPath) {

@@ -1,0 +1,52 @@
+#include "public/TemplateHeader.h"
+
+#include "public/TextUtil.h"
+#include "public/XmlReader.h"
+
+#include <QFile>
+
+namespace lk {
+
+namespace {
+
+// At most `maxChars` characters, never half a surrogate pair.
+QString LeftWhole(const QString& text, qsizetype maxChars) {
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype n = maxChars;
+    if (n > 0 && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+} // namespace
+
+std::optional<RuleFileHeader> ReadTemplateHeader(const QString& path, qsizetype ruleverChars) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    struct Slot {
+        QStringView element;
+        QString RuleFileHeader::*value;
+        qsizetype maxChars;
+    };
+    const Slot kSlots[] = {
+        {u"rulever", &RuleFileHeader::rulever, ruleverChars},
+        {u"lastupdate", &RuleFileHeader::lastupdate, RuleFileHeader::kLastUpdateChars},
+        {u"modelname", &RuleFileHeader::modelname, RuleFileHeader::kModelNameChars},
+    };
+    RuleFileHeader header;
+    XmlReader xml([&header, &kSlots](const QString& name, const XmlAttributes& attributes) {
+        for (const Slot& slot : kSlots) {
+            if (!SameText(name, slot.element))
+                continue;
+            if (const XmlAttribute* value = FindAttribute(attributes, u"value"))
+                header.*slot.value = LeftWhole(value->value, slot.maxChars);
+            return;
+        }
+    });
+    xml.ParseBuffer(file.read(RuleFileHeader::kHeaderBytes), /*finalBlock=*/false);
+    return header;
+}
+
+} // namespace lk
