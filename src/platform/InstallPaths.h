@@ -18,6 +18,7 @@ inline constexpr QStringView kSchedule = u"etc/schedule";
 inline constexpr QStringView kConsoleConf = u"etc/console.conf";
 inline constexpr QStringView kClassConf = u"etc/class.conf";
 inline constexpr QStringView kDbConf = u"etc/db.conf";
+inline constexpr QStringView kArchiveConf = u"etc/archive.conf";
 inline constexpr QStringView kRulePullConf = u"etc/rulepull.conf";
 inline constexpr QStringView kRuleFeedKey = u"etc/rulefeed.pub";
 inline constexpr QStringView kArchiveConf = u"etc/archive.conf";

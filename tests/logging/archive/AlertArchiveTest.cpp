@@ -10,6 +10,7 @@
 #include "messaging/Addresses.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,47 @@ TEST_P(ArchiveBackendTest, RetentionDeletesOnlyOlderRowsInBatches) {
     }));
     EXPECT_EQ(reader_->Numbers(QStringLiteral("select rule_id from alerts order by id")),
               (std::vector<qint64>{3, 4}));
+}
+
+// The log analysis program reads what the archive writes: its export, filtered by time, finds
+// the alerts of that range with their times as the alert window shows them.
+TEST_P(ArchiveBackendTest, TheAnalysisProgramExportsWhatWasWritten) {
+    auto logs = Open({});
+    for (quint32 rule : {1, 2, 3}) {
+        ArchivedAlert a;
+        a.receivedMs = QDateTime::currentMSecsSinceEpoch();
+        a.logDate = 1765500000 + rule * 3600; // 2025-12-12 01:40:00, 02:40:00, 03:40:00
+        a.detector = HostToNet(0x0A0A000B);
+        a.detectorType = 1;
+        a.ruleId = 10000 + rule;
+        a.event = "say \"hi\", O'Brien";
+        a.groups = 2;
+        a.src = HostToNet(0x0A010203);
+        a.srcPort = 1024;
+        a.dst = HostToNet(0xC0A80101);
+        a.dstPort = 80;
+        a.count = rule;
+        a.filtered = rule == 2;
+        ASSERT_TRUE(logs->PostAlert(a));
+    }
+    ASSERT_TRUE(
+        test::WaitCounts(*logs->Current(), [](const auto& c) { return c.alertsWritten == 3; }));
+
+    QProcess export_;
+    const QString csv = app_.filePath(QStringLiteral("alerts.csv"));
+    export_.start(QStringLiteral(LARKSPUR_BIN_DIR "/Tallyglass"),
+                  {"--app-path", app_.path(), "--export", csv, "--from", "2025-12-12 02:00:00",
+                   "--to", "2025-12-12 04:00:00"});
+    ASSERT_TRUE(export_.waitForFinished(60000));
+    EXPECT_EQ(export_.exitCode(), 0) << export_.readAllStandardError().toStdString();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("2025-12-12 02:40:00,10.10.0.11,10002,")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2025-12-12 03:40:00,10.10.0.11,10003,")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("10001"))) << "an alert outside the range";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveBackendTest,
