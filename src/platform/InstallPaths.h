@@ -21,7 +21,6 @@ inline constexpr QStringView kDbConf = u"etc/db.conf";
 inline constexpr QStringView kArchiveConf = u"etc/archive.conf";
 inline constexpr QStringView kRulePullConf = u"etc/rulepull.conf";
 inline constexpr QStringView kRuleFeedKey = u"etc/rulefeed.pub";
-inline constexpr QStringView kArchiveConf = u"etc/archive.conf";
 
 // Accounts and their keys.
 inline constexpr QStringView kAccounts = u"etc/audit.xml";
