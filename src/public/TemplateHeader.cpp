@@ -7,20 +7,6 @@
 
 namespace lk {
 
-namespace {
-
-// At most `maxChars` characters, never half a surrogate pair.
-QString LeftWhole(const QString& text, qsizetype maxChars) {
-    if (text.size() <= maxChars)
-        return text;
-    qsizetype n = maxChars;
-    if (n > 0 && text.at(n - 1).isHighSurrogate())
-        --n;
-    return text.left(n);
-}
-
-} // namespace
-
 std::optional<RuleFileHeader> ReadTemplateHeader(const QString& path, qsizetype ruleverChars) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -41,7 +27,7 @@ std::optional<RuleFileHeader> ReadTemplateHeader(const QString& path, qsizetype 
             if (!SameText(name, slot.element))
                 continue;
             if (const XmlAttribute* value = FindAttribute(attributes, u"value"))
-                header.*slot.value = LeftWhole(value->value, slot.maxChars);
+                header.*slot.value = LeftWholeChars(value->value, slot.maxChars);
             return;
         }
     });

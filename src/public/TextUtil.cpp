@@ -53,4 +53,13 @@ quint32 LeadingUInt32(QByteArrayView text) {
         text.size(), [text](qsizetype i) { return char32_t(static_cast<unsigned char>(text[i])); });
 }
 
+QString LeftWholeChars(const QString& text, qsizetype maxChars) {
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype n = maxChars;
+    if (n > 0 && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
 } // namespace lk

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -7,6 +8,8 @@ namespace lk {
 
 // Names in the console's XML files and settings are compared without regard to letter case.
 bool SameText(QStringView a, QStringView b);
+// At most `maxChars` characters of `text`, never half a surrogate pair.
+QString LeftWholeChars(const QString& text, qsizetype maxChars);
 // ASCII letters only; other bytes (GBK included) must match exactly.
 bool SameText(QByteArrayView a, QByteArrayView b);
 

@@ -1,5 +1,7 @@
 #include "rules/files/RuleFileText.h"
 
+#include "public/TextUtil.h"
+
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -14,12 +16,7 @@ QByteArray Attribute(const char* name, const QByteArray& value) {
 }
 
 QString LeftChars(const QString& text, qsizetype maxChars) {
-    if (text.size() <= maxChars)
-        return text;
-    qsizetype n = maxChars;
-    if (n > 0 && text.at(n - 1).isHighSurrogate())
-        --n;
-    return text.left(n);
+    return LeftWholeChars(text, maxChars);
 }
 
 QString Utf16Declaration() {
