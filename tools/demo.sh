@@ -135,6 +135,9 @@ tour() {
   click 800 330 && keys ctrl+l && shot alerts-locked
   sleep 12 && shot alerts-still-locked
   keys ctrl+l && shot alerts-unlocked
+  # A double click on an alert opens its details page.
+  xdotool mousemove 400 200 click --repeat 2 --delay 80 1; sleep 6
+  shot details && keys Escape
   click 47 236 && shot chart-cpu              # 探测器 > CPU信息
   click 47 298 && shot chart-memory           # 探测器 > 内存信息
   click 47 174 && shot system-log             # 探测器 > 系统日志信息
