@@ -5,16 +5,16 @@
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
-#include "messaging/MessageTypes.h"
 #include "messaging/DetectorLink.h"
+#include "messaging/MessageTypes.h"
 #include "platform/WindowMessage.h"
 #include "public/GbkText.h"
 #include "rules/files/RuleMapFile.h"
 #include "rules/upgrade/FileBlocks.h"
 #include "rules/upgrade/RuleUpgradeCommands.h"
 #include "rules/upgrade/UpgradeFiles.h"
-#include "shell/ShellSeams.h"
 #include "shell/MainWindow.h"
+#include "shell/ShellSeams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,7 +113,7 @@ public:
         commands->Upgrade().Transfer().mainObject = form.get();
         form->SetServicePort(quint16(m.captured(1).toInt()));
         // The start-up broadcasts take the one pending request over: have them before measuring.
-        form->Link().SetInfoWorkerTiming(0, 0);
+        form->Link().SetInfoBroadcastTiming(0, 0);
         PostWindowMessage(form.get(), WM_DEFERRED_START);
         Wait([&] { return form->Link().IsConnected(); });
         sim.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,9 +1,9 @@
 #include "messaging/DetectorLink.h"
 
 #include "messaging/ConsoleErrors.h"
+#include "messaging/InfoBroadcaster.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/InfoBroadcaster.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBox.h"
 
@@ -37,14 +37,15 @@ DetectorLink::DetectorLink(QObject* parent)
     broadcaster_ = new InfoBroadcaster(
         [this] { SendRequest(kBroadcastHost, ObjType::AllDetectors, TOIType::GetInfo, nullptr); },
         this);
-    connect(broadcaster_, &InfoBroadcaster::finished, this, [this] { infoWorkerRunning = false; });
+    connect(broadcaster_, &InfoBroadcaster::finished, this,
+            [this] { infoBroadcastsRunning = false; });
     connect(socket_, &QTcpSocket::readyRead, this, &DetectorLink::OnReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, &DetectorLink::OnDisconnected);
     connect(socket_, &QTcpSocket::errorOccurred, this, &DetectorLink::OnSocketError);
 }
 
 DetectorLink::~DetectorLink() {
-    StopDetectorInfoWorker();
+    StopInfoBroadcasts();
     socket_->disconnect(this);
 }
 
@@ -347,21 +348,21 @@ void DetectorLink::OnSocketError() {
     }
 }
 
-void DetectorLink::StartDetectorInfoWorker() {
+void DetectorLink::StartInfoBroadcasts() {
     if (detectorInfoStarted.exchange(true))
         return;
-    infoWorkerRunning = true;
-    broadcaster_->Start(workerFirstDelayMs_, workerGapMs_);
+    infoBroadcastsRunning = true;
+    broadcaster_->Start(broadcastFirstDelayMs_, broadcastGapMs_);
 }
 
-void DetectorLink::StopDetectorInfoWorker() {
+void DetectorLink::StopInfoBroadcasts() {
     broadcaster_->Stop();
-    infoWorkerRunning = false;
+    infoBroadcastsRunning = false;
 }
 
-void DetectorLink::SetInfoWorkerTiming(int firstDelayMs, int gapMs) {
-    workerFirstDelayMs_ = firstDelayMs;
-    workerGapMs_ = gapMs;
+void DetectorLink::SetInfoBroadcastTiming(int firstDelayMs, int gapMs) {
+    broadcastFirstDelayMs_ = firstDelayMs;
+    broadcastGapMs_ = gapMs;
 }
 
 void DetectorLink::RequestShutdown() {

@@ -100,14 +100,14 @@ public:
     std::atomic<bool> replyReceived{false};
     std::atomic<bool> detectorInfoStarted{false};
     std::atomic<bool> transferBusy{false};
-    std::atomic<bool> infoWorkerRunning{false};
+    std::atomic<bool> infoBroadcastsRunning{false};
 
     // Starts the detector-information broadcasts unless they were started since the last
-    // connect; `infoWorkerRunning` is set until the last has gone out.
-    void StartDetectorInfoWorker();
+    // connect; `infoBroadcastsRunning` is set until the last has gone out.
+    void StartInfoBroadcasts();
     // Skips the broadcasts still to come.
-    void StopDetectorInfoWorker();
-    void SetInfoWorkerTiming(int firstDelayMs, int gapMs);
+    void StopInfoBroadcasts();
+    void SetInfoBroadcastTiming(int firstDelayMs, int gapMs);
     // Ends a pending ConnectLink and refuses further waits (the program is closing).
     void RequestShutdown();
     bool ShutdownRequested() const { return shutdown_; }
@@ -153,8 +153,8 @@ private:
     char byteSend_[kByteSendBytes];
 
     InfoBroadcaster* broadcaster_; // the detector-information broadcasts after a registration
-    int workerFirstDelayMs_ = 5000;
-    int workerGapMs_ = 1000;
+    int broadcastFirstDelayMs_ = 5000;
+    int broadcastGapMs_ = 1000;
     bool shutdown_ = false;
     bool overflowClosing_ = false;
     quint64 connectGeneration_ = 0;

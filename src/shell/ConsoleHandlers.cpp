@@ -1,9 +1,9 @@
 #include "shell/ConsoleHandlers.h"
 
 #include "messaging/Addresses.h"
+#include "messaging/DetectorLink.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/DetectorLink.h"
 #include "platform/MessageBox.h"
 #include "shell/ConsoleRoutes.h"
 
@@ -73,7 +73,7 @@ int ConsoleHandlers::OnSuccess(const TOIHeader& h) {
         return 1;
     switch (pending->kind) {
     case PendingRequest::Registration:
-        link_.StartDetectorInfoWorker();
+        link_.StartInfoBroadcasts();
         break;
     case PendingRequest::FileAnnounce:
         routes_.OnTransferAcknowledged();

@@ -877,7 +877,7 @@ void MainWindow::RunCloseSteps() {
     link_.transferBusy = false;
     WriteSystemLog(1, QStringLiteral("控制台退出运行"));
     seams_.commands->OnConsoleExit();
-    link_.StopDetectorInfoWorker();
+    link_.StopInfoBroadcasts();
     QDir().mkpath(AppFile(appPath_, InstallPaths::kLog));
     seams_.parts->ReleaseAddressBook();
     link_.RequestShutdown();

@@ -5,12 +5,12 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
-#include "detectors/MainFormConsole.h"
-#include "detectors/IntranetParametersDialog.h"
 #include "detectors/IntranetNetworkDialog.h"
-#include "shell/WaitingBox.h"
+#include "detectors/IntranetParametersDialog.h"
+#include "detectors/MainFormConsole.h"
 #include "messaging/MessageTypes.h"
 #include "shell/MainWindow.h"
+#include "shell/WaitingBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -120,7 +120,8 @@ TEST_F(IntranetDialogTest, EveryOperatorChangeMarksTheDialog) {
         std::function<void(IntranetParametersDialog&)> act;
     };
     const Case cases[] = {
-        {"interval", [](IntranetParametersDialog& d) { Find<QSpinBox>(&d, "intervalSpin")->setValue(60); }},
+        {"interval",
+         [](IntranetParametersDialog& d) { Find<QSpinBox>(&d, "intervalSpin")->setValue(60); }},
         {"gateway",
          [](IntranetParametersDialog& d) {
              emit Find<QLineEdit>(&d, "IPGateWay")->textEdited(QStringLiteral("10.0.0.1"));
@@ -135,7 +136,8 @@ TEST_F(IntranetDialogTest, EveryOperatorChangeMarksTheDialog) {
              Find<QSpinBox>(&d, "startHourSpin")->setValue(8);
              d.AddScanWindow();
          }},
-        {"network", [](IntranetParametersDialog& d) { d.AddNetwork(IntranetParametersDialog::PageWatched); }},
+        {"network",
+         [](IntranetParametersDialog& d) { d.AddNetwork(IntranetParametersDialog::PageWatched); }},
         {"deleting a network",
          [](IntranetParametersDialog& d) {
              Find<QTreeWidget>(&d, "insideList")->topLevelItem(0)->setSelected(true);
@@ -348,7 +350,7 @@ protected:
         ASSERT_GT(consolePort, 0) << peers.output.constData();
         form = MakeDetectorForm(dir.path(), wiring);
         form->SetServicePort(quint16(consolePort));
-        form->Link().SetInfoWorkerTiming(0, 20);
+        form->Link().SetInfoBroadcastTiming(0, 20);
         PostWindowMessage(form.get(), WM_DEFERRED_START);
         ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected(); }));
         peers.StartFleet({"--port", QString::number(detectorPort), "--seed", "3", "--rules",
@@ -364,7 +366,7 @@ protected:
             return table->Model().RowCount() > 0 && table->Model().Row(0).templateStamp.has_value();
         }));
         table->SelectRow(table->FindDetectorRow(key));
-        ASSERT_TRUE(WaitFor([&] { return !form->Link().infoWorkerRunning; }));
+        ASSERT_TRUE(WaitFor([&] { return !form->Link().infoBroadcastsRunning; }));
         form->installEventFilter(&counter);
     }
     void TearDown() override {
@@ -387,7 +389,8 @@ protected:
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<IntranetParametersDialog*>(commands.OpenParameterDialogWindow());
+            auto* dialog =
+                qobject_cast<IntranetParametersDialog*>(commands.OpenParameterDialogWindow());
             if (dialog && !acted) {
                 acted = opened = true;
                 QTimer::singleShot(0, dialog, [dialog, &act] { act(*dialog); });

@@ -1,19 +1,19 @@
 #include "FakeService.h"
 #include "QtTestSupport.h"
-#include "messaging/FrameScanner.h"
-#include "messaging/MessageTypes.h"
 #include "messaging/DetectorLink.h"
+#include "messaging/FrameScanner.h"
 #include "messaging/InfoBroadcaster.h"
 #include "messaging/MessageCodec.h"
+#include "messaging/MessageTypes.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBox.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QThread>
-#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -34,7 +34,7 @@ protected:
         DebugLog::SetSink([this](const QString& t) { debug.push_back(t); });
         link.SetService("127.0.0.1", service.Port());
         link.SetBindAddress(0x0A010203); // 10.1.2.3
-        link.SetInfoWorkerTiming(30, 10);
+        link.SetInfoBroadcastTiming(30, 10);
         link.registerHandlers = [this] {
             ++registrations;
             link.Codec().RegisterHandler({TOIType::Success, [this](const TOIHeader* h, int) {
@@ -119,9 +119,9 @@ TEST_F(LinkTest, OversizedBodyIsReportedNotSent) {
 
 TEST_F(LinkTest, InfoWorkerBroadcastsThreeTimesOncePerConnection) {
     link.ConnectAndRegister();
-    link.StartDetectorInfoWorker();
-    link.StartDetectorInfoWorker(); // already started for this connection
-    ASSERT_TRUE(WaitFor([&] { return !link.infoWorkerRunning && service.frames.size() >= 4; }));
+    link.StartInfoBroadcasts();
+    link.StartInfoBroadcasts(); // already started for this connection
+    ASSERT_TRUE(WaitFor([&] { return !link.infoBroadcastsRunning && service.frames.size() >= 4; }));
     QCoreApplication::processEvents();
     ASSERT_EQ(service.frames.size(), 4u);
     for (size_t i = 1; i < 4; ++i) {
@@ -171,11 +171,11 @@ TEST(InfoBroadcasterTest, ThreeBroadcastsOneGapApartOnTheCallersThreadUnlessStop
 }
 
 TEST_F(LinkTest, InfoWorkerSkipsEveryStepOnceAskedToEnd) {
-    link.SetInfoWorkerTiming(2000, 2000);
+    link.SetInfoBroadcastTiming(2000, 2000);
     link.ConnectAndRegister();
-    link.StartDetectorInfoWorker();
-    link.StopDetectorInfoWorker();
-    EXPECT_FALSE(link.infoWorkerRunning);
+    link.StartInfoBroadcasts();
+    link.StopInfoBroadcasts();
+    EXPECT_FALSE(link.infoBroadcastsRunning);
     WaitFor([] { return false; }, 100);
     EXPECT_EQ(service.frames.size(), 1u); // the registration only
 }

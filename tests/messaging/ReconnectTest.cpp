@@ -33,7 +33,7 @@ protected:
         DebugLog::SetSink([this](const QString& t) { debug << t; });
         link.SetService("127.0.0.1", service.Port());
         link.SetBindAddress(0x0A010203);
-        link.SetInfoWorkerTiming(30000, 1000);
+        link.SetInfoBroadcastTiming(30000, 1000);
         link.registerHandlers = [this] {
             ++registrations;
             link.Codec().RegisterHandler(

@@ -2,8 +2,8 @@
 #include "FakeService.h"
 #include "QtTestSupport.h"
 #include "messaging/Addresses.h"
-#include "messaging/MessageTypes.h"
 #include "messaging/DetectorLink.h"
+#include "messaging/MessageTypes.h"
 #include "shell/ConsoleRoutes.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ protected:
     void SetUp() override {
         link.SetService("127.0.0.1", service.Port());
         link.SetBindAddress(0x0A000001); // 10.0.0.1
-        link.SetInfoWorkerTiming(60000, 60000);
+        link.SetInfoBroadcastTiming(60000, 60000);
         link.registerHandlers = [this] { handlers.Register(); };
         link.ConnectAndRegister();
         ASSERT_TRUE(WaitFor([&] { return service.frames.size() == 1; }));
@@ -180,7 +180,7 @@ TEST_F(HandlersTest, RegistrationAcceptedStartsTheInfoWorkerOnce) {
     EXPECT_FALSE(link.detectorInfoStarted);
     Receive(TOIType::Success, Pending(), "", ObjType::IdsChannel);
     EXPECT_TRUE(link.detectorInfoStarted);
-    link.StopDetectorInfoWorker();
+    link.StopInfoBroadcasts();
 }
 
 TEST_F(HandlersTest, FailureReplies) {
