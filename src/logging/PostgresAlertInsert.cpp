@@ -34,18 +34,6 @@ QByteArray InsertSql(int rows) {
     return sql;
 }
 
-bool IsAscii(const QByteArray& bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// GBK text as UTF-8 (the connection's client encoding): plain ASCII is both.
-QByteArray Utf8(const QByteArray& gbk) {
-    return IsAscii(gbk) ? gbk : FromGbk(gbk).toUtf8();
-}
-
 } // namespace
 
 PostgresAlertInsert::PostgresAlertInsert(pg_conn* connection, const QString& console)
@@ -94,7 +82,7 @@ bool PostgresAlertInsert::Run(const char* name, const ArchivedAlert* rows, int c
              DottedFromNet(a.detector).toLatin1(),
              QByteArray::number(a.detectorType),
              QByteArray::number(a.ruleId),
-             Utf8(a.event),
+             GbkToUtf8(a.event),
              QByteArray::number(a.groups),
              QByteArray::number(a.actions),
              QByteArray::number(a.actionState),
@@ -104,8 +92,8 @@ bool PostgresAlertInsert::Run(const char* name, const ArchivedAlert* rows, int c
              QByteArray::number(a.srcPort),
              DottedFromNet(a.dst).toLatin1(),
              QByteArray::number(a.dstPort),
-             Utf8(a.srcMac),
-             Utf8(a.dstMac),
+             GbkToUtf8(a.srcMac),
+             GbkToUtf8(a.dstMac),
              QByteArray::number(NetToHost(a.src)),
              QByteArray::number(NetToHost(a.dst)),
              Base64Decode(a.rawBase64),

@@ -66,18 +66,6 @@ void WallClock(quint32 seconds, char* out) {
     Fixed(p, secs % 60, 2);
 }
 
-bool IsAscii(const QByteArray& bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// GBK text as UTF-8: plain ASCII is both and passes as it is.
-QByteArray Utf8(const QByteArray& gbk) {
-    return IsAscii(gbk) ? gbk : FromGbk(gbk).toUtf8();
-}
-
 QString InsertSql() {
     QString sql = QStringLiteral("INSERT INTO alerts (");
     for (int c = 0; c < kColumnCount; ++c)
@@ -135,9 +123,9 @@ bool SqliteAlertInsert::Step(const ArchivedAlert& a) {
     const int detectorSize = Dotted(a.detector, detector);
     const int srcSize = Dotted(a.src, src);
     const int dstSize = Dotted(a.dst, dst);
-    const QByteArray event = Utf8(a.event);
-    const QByteArray srcMac = Utf8(a.srcMac);
-    const QByteArray dstMac = Utf8(a.dstMac);
+    const QByteArray event = GbkToUtf8(a.event);
+    const QByteArray srcMac = GbkToUtf8(a.srcMac);
+    const QByteArray dstMac = GbkToUtf8(a.dstMac);
     const QByteArray raw = Base64Decode(a.rawBase64);
     const QByteArray& received = ReceivedText(a.receivedMs);
 

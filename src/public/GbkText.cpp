@@ -51,4 +51,11 @@ QByteArray ToGbkBounded(const QString& text, qsizetype maxBytes) {
     return bytes;
 }
 
+QByteArray GbkToUtf8(const QByteArray& bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return FromGbk(bytes).toUtf8();
+    return bytes;
+}
+
 } // namespace lk

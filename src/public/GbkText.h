@@ -15,6 +15,9 @@ QString FromGbk(QByteArrayView bytes);
 // end in the middle of a double-byte character.
 qsizetype GbkPrefixLength(QByteArrayView bytes, qsizetype maxBytes);
 
+// GBK `bytes` as UTF-8; plain ASCII is both and is returned as it is.
+QByteArray GbkToUtf8(const QByteArray& bytes);
+
 // `text` as GBK, cut to at most `maxBytes` bytes without splitting a double-byte character.
 QByteArray ToGbkBounded(const QString& text, qsizetype maxBytes);
 

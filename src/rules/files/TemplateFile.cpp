@@ -11,7 +11,6 @@ namespace lk {
 
 namespace {
 
-// The first attribute named "value", or nothing.
 RuleComment ReadRule(const XmlAttributes& attributes) {
     RuleComment rule;
     for (const XmlAttribute& a : attributes) {
