@@ -4,6 +4,7 @@
 
 #include <QLockFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <memory>
 
 namespace lk::test {
@@ -67,12 +68,12 @@ public:
 
     // An address where nothing listens, and one where a server takes connections and never
     // says a word.
-    static QByteArray ClosedPortUrl() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return "https://127.0.0.1:" + QByteArray::number(port) + "/";
+    // A port that refuses connections: bound for the scene's lifetime but never listening, so
+    // no other test can take it meanwhile.
+    QByteArray ClosedPortUrl() {
+        closed_ = std::make_unique<QTcpSocket>();
+        closed_->bind(QHostAddress::LocalHost, 0);
+        return "https://127.0.0.1:" + QByteArray::number(closed_->localPort()) + "/";
     }
     QByteArray SilentServerUrl() {
         silent_ = std::make_unique<QTcpServer>();
@@ -102,6 +103,7 @@ private:
     rulefeed::FeedManifest manifest_;
     QStringList served_;
     std::unique_ptr<QTcpServer> silent_;
+    std::unique_ptr<QTcpSocket> closed_;
     std::unique_ptr<QLockFile> lock_;
 };
 

@@ -117,7 +117,7 @@ TEST(RulePull, InstallsOnlyASignedWholeNewerLibraryAndSaysWhyNot) {
          },
          1, "is not trusted", false},
         {"a server that is down",
-         [ca](FeedScene& s) { s.SetConf("url=" + FeedScene::ClosedPortUrl() + "\ncafile=" + ca); },
+         [ca](FeedScene& s) { s.SetConf("url=" + s.ClosedPortUrl() + "\ncafile=" + ca); },
          1, "connection refused by 127.0.0.1", false},
         {"a server that hangs",
          [ca](FeedScene& s) {
