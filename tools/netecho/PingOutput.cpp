@@ -1,6 +1,7 @@
 #include "netecho/PingOutput.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 namespace netecho {
 
@@ -145,7 +146,7 @@ QString PingSummary::Text() const {
         QStringLiteral("已发送 %1，已接收 %2，丢失 %3%")
             .arg(transmitted)
             .arg(received)
-            .arg(QString::number(lossPercent, 'f', lossPercent == int(lossPercent) ? 0 : 1));
+            .arg(QString::number(lossPercent, 'f', std::trunc(lossPercent) == lossPercent ? 0 : 1));
     if (min && avg && max)
         text += QStringLiteral("；往返时间 最短/平均/最长 = %1/%2/%3 ms")
                     .arg(*min, 0, 'f', 3)
