@@ -67,17 +67,6 @@ RuleMap SampleRules() {
     return map;
 }
 
-// Counts the announcement acknowledgements on their way to the upgrade's commands.
-class CountingCommands : public ForwardingCommands {
-public:
-    using ForwardingCommands::ForwardingCommands;
-    void OnTransferAcknowledged() override {
-        ++acknowledged;
-        ForwardingCommands::OnTransferAcknowledged();
-    }
-    int acknowledged = 0;
-};
-
 // The console (main window, detector commands, rule upgrade) linked through the relay to one
 // simulated network detector.
 class Loopback {
@@ -103,13 +92,15 @@ public:
         seams.exitPauseMs = 0;
         wiring = DetectorWiring::Install(seams);
         commands = std::make_shared<RuleUpgradeCommands>(
-            seams.commands, wiring->Commands(), wiring->Console(),
+            wiring->Commands(), wiring->Console(),
             [this]() -> DetectorLink* { return form ? &form->Link() : nullptr; },
             [w = wiring.get()] { return w->Table(); });
-        counting = std::make_shared<CountingCommands>(commands);
-        seams.commands = counting;
         form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
         wiring->Attach(*form);
+        commands->Connect(*form);
+        // Counts the announcement acknowledgements on their way to the upgrade.
+        QObject::connect(&form->Reports(), &ConsoleHandlers::transferAcknowledged, form.get(),
+                         [this] { ++acknowledged; });
         commands->Upgrade().Transfer().mainObject = form.get();
         form->SetServicePort(quint16(m.captured(1).toInt()));
         // The start-up broadcasts take the one pending request over: have them before measuring.
@@ -146,10 +137,10 @@ public:
         QElapsedTimer clock;
         for (int i = 0; i < samples; ++i) {
             clock.start();
-            const int before = counting->acknowledged;
+            const int before = acknowledged;
             link.SetPendingKind(PendingRequest::FileAnnounce);
             link.SendRequest(kDetector, ObjType::IdsChannel, TOIType::FileAnnounce, body);
-            if (!Wait([&] { return counting->acknowledged > before; }, 5000)) {
+            if (!Wait([&] { return acknowledged > before; }, 5000)) {
                 return -1;
             }
             ns += clock.nsecsElapsed();
@@ -165,7 +156,7 @@ public:
     QProcess service, sim;
     std::shared_ptr<DetectorWiring> wiring;
     std::shared_ptr<RuleUpgradeCommands> commands;
-    std::shared_ptr<CountingCommands> counting;
+    int acknowledged = 0;
     std::unique_ptr<MainWindow> form;
     bool ready = false;
 };

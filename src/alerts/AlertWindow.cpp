@@ -7,6 +7,7 @@
 #include "alerts/EventFilterDialog.h"
 #include "messaging/Addresses.h"
 #include "platform/WindowMessage.h"
+#include "shell/ConsoleHandlers.h"
 #include "shell/MainActions.h"
 
 #include <QAction>
@@ -209,6 +210,7 @@ void AlertWindow::AttachFrame(const MainActions& actions,
         if (QAction* a = actions[name])
             a->setStatusTip(QString::fromUtf8(hint));
     BuildContextMenu(actions);
+    ConnectCommands(actions);
     ShowFilterCount();
 }
 
@@ -243,30 +245,21 @@ void AlertWindow::BuildContextMenu(const MainActions& actions) {
     add(contextMenu_, "ActClearAllLog");
 }
 
-bool AlertWindow::RunCommand(const QString& name) {
-    for (int kind = 0; kind < int(std::size(kIgnoreActions)); ++kind) {
-        if (name == QLatin1String(kIgnoreActions[kind])) {
-            IgnoreSelected(IgnoreKind(kind));
-            return true;
-        }
-    }
-    if (name == u"ActEditEventFilter") {
-        EditEventFilters();
-        return true;
-    }
-    if (name == u"actDetailMsg") {
-        OpenDetails();
-        return true;
-    }
-    if (name == u"ActClearIP2MAC") {
-        ClearNameCache(*seams_.names);
-        return true;
-    }
-    if (name == u"AddressBookEdit") {
-        EditAddressBook();
-        return true;
-    }
-    return false;
+void AlertWindow::ConnectCommands(const MainActions& actions) {
+    const auto on = [this, &actions](const char* name, auto slot) {
+        if (CommandAction* command = actions[name])
+            connect(command, &CommandAction::approved, this, slot);
+    };
+    for (int kind = 0; kind < int(std::size(kIgnoreActions)); ++kind)
+        on(kIgnoreActions[kind], [this, kind] { IgnoreSelected(IgnoreKind(kind)); });
+    on("ActEditEventFilter", [this] { EditEventFilters(); });
+    on("actDetailMsg", [this] { OpenDetails(); });
+    on("ActClearIP2MAC", [this] { ClearNameCache(*seams_.names); });
+}
+
+void AlertWindow::ConnectReports(ConsoleHandlers& reports) {
+    connect(&reports, &ConsoleHandlers::alertReceived, this, &AlertWindow::OnAlert);
+    connect(&reports, &ConsoleHandlers::intranetAlertReceived, this, &AlertWindow::OnIntranetAlert);
 }
 
 void AlertWindow::IgnoreSelected(IgnoreKind kind) {

@@ -53,18 +53,18 @@ public:
     void SetFrozen(bool frozen) override { board_.SetLock(frozen); }
     bool IsFrozen() const override { return board_.IsLocked(); }
     void SetAddressDisplay(int mode) override;
-    void OnAlert(const AlertMessage& alert) override { board_.OnAlert(alert); }
-    void OnIntranetAlert(const AlertMessage& alert) override { board_.OnIntranetAlert(alert); }
+    void ConnectReports(ConsoleHandlers& reports) override;
+    void OnAlert(const AlertMessage& alert) { board_.OnAlert(alert); }
+    void OnIntranetAlert(const AlertMessage& alert) { board_.OnIntranetAlert(alert); }
     void AttachFrame(const MainActions& actions,
                      std::function<void(int, const QString&)> showStatus) override;
-    bool RunCommand(const QString& name) override;
 
     AlertBoard& Board() { return board_; }
     QTreeView* Tree() const { return tree_; }
     IpDisplayMode AddressDisplay() const { return ipDisplay_.Mode(); }
     IpDisplay& AddressDisplayer() { return ipDisplay_; }
     // The address book editor on the console's book.
-    void EditAddressBook();
+    void EditAddressBook() override;
     const AlertNode* SelectedNode() const;
     // The selected alert row; nullptr when none (or a group node) is selected.
     const AlertRow* SelectedRow() const;
@@ -86,6 +86,8 @@ private:
     void DropSelectionIn(const QModelIndex& parent, int first, int last);
     void ShowStatus(int panel, const QString& text);
     void BuildContextMenu(const MainActions& actions);
+    // The frame's commands this window carries out itself.
+    void ConnectCommands(const MainActions& actions);
 
     AlertWindowSeams seams_;
     AlertBoard board_;

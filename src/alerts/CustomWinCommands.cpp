@@ -4,19 +4,21 @@
 #include "alerts/CustomCondition.h"
 #include "alerts/CustomViewWizard.h"
 #include "shell/ConsoleSettings.h"
+#include "shell/MainActions.h"
 
 namespace lk {
 
-CustomWinCommands::CustomWinCommands(std::shared_ptr<CommandCenter> inner, SettingsSource settings,
+CustomWinCommands::CustomWinCommands(SettingsSource settings,
                                      std::function<QWidget*()> dialogParent)
-    : ForwardingCommands(std::move(inner)), settings_(std::move(settings)),
-      dialogParent_(std::move(dialogParent)) {}
+    : settings_(std::move(settings)), dialogParent_(std::move(dialogParent)) {}
 
-void CustomWinCommands::Run(const QString& name) {
-    if (name != u"ActCustomWin") {
-        ForwardingCommands::Run(name);
-        return;
-    }
+void CustomWinCommands::Connect(const MainActions& actions) {
+    if (CommandAction* command = actions["ActCustomWin"])
+        QObject::connect(command, &CommandAction::approved, &connections_,
+                         [this] { EditCondition(); });
+}
+
+void CustomWinCommands::EditCondition() {
     ConsoleSettings* settings = settings_ ? settings_() : nullptr;
     if (!settings)
         return;
@@ -26,8 +28,7 @@ void CustomWinCommands::Run(const QString& name) {
 }
 
 void AttachCustomCondition(AlertBoard& board, SettingsSource settings) {
-    board.GetHooks().customCondition = [settings =
-                                            std::move(settings)](const AlertRow& row) {
+    board.GetHooks().customCondition = [settings = std::move(settings)](const AlertRow& row) {
         const ConsoleSettings* s = settings ? settings() : nullptr;
         return s && MatchesCustomCondition(CustomConditionOf(*s), row);
     };

@@ -256,28 +256,30 @@ int main(int argc, char* argv[]) {
         };
         auto sessionLog = std::make_shared<lk::XmlSessionLog>();
         seams.parts = std::make_shared<lk::SessionLogParts>(appPath.Dir(), seams.parts, sessionLog);
-        seams.commands = std::make_shared<lk::SessionLogCommands>(seams.commands, sessionLog);
-        auto ruleCommands = std::make_shared<lk::RuleCommands>(
-            seams.commands, appPath.Dir(), [&mainForm] { return static_cast<QWidget*>(mainForm); });
+        lk::MainWindow form(appPath.Dir(), std::move(seams));
+        const auto formWidget = [&form] { return static_cast<QWidget*>(&form); };
+
+        // Each feature connects its commands and the reports it takes to the main window,
+        // which approves every command (rights, no other command waiting) before it runs.
+        lk::SessionLogCommands sessionLogCommands(sessionLog);
+        sessionLogCommands.Connect(form);
+        detectors->Attach(form);
+        lk::RuleCommands ruleCommands(appPath.Dir(), formWidget);
         // The custom rule dialog picks its objects from the address book.
-        ruleCommands->SetObjectPicker(
+        ruleCommands.SetObjectPicker(
             [addressBook](QWidget* parent) -> std::optional<lk::PickedRange> {
                 const lk::AddressNode node = lk::EditAddressBook(*addressBook, parent);
                 if (node.id == 0 || node.ranges.isEmpty())
                     return std::nullopt;
                 return lk::PickedRange{node.ranges.first().start, node.ranges.first().end};
             });
-        seams.commands = ruleCommands;
-        seams.commands = std::make_shared<lk::RuleUpgradeCommands>(
-            seams.commands, detectors->Commands(), detectors->Console(),
-            [&mainForm]() -> lk::DetectorLink* { return mainForm ? &mainForm->Link() : nullptr; },
+        ruleCommands.Connect(form.Actions());
+        lk::RuleUpgradeCommands upgradeCommands(
+            detectors->Commands(), detectors->Console(), [&form] { return &form.Link(); },
             [d = detectors.get()] { return d->Table(); });
-        seams.commands =
-            std::make_shared<lk::CustomWinCommands>(seams.commands, consoleSettings, [&mainForm] {
-                return static_cast<QWidget*>(mainForm);
-            });
-        lk::MainWindow form(appPath.Dir(), std::move(seams));
-        detectors->Attach(form);
+        upgradeCommands.Connect(form);
+        lk::CustomWinCommands customWinCommands(consoleSettings, formWidget);
+        customWinCommands.Connect(form.Actions());
         mainForm = &form;
         // The operator hears of a database that is down or back, and of rows left out.
         lk::LogDatabaseNotices notices(

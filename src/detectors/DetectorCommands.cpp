@@ -20,7 +20,10 @@
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
 #include "public/GbkText.h"
+#include "shell/CommandAction.h"
+#include "shell/ConsoleHandlers.h"
 #include "shell/MainActions.h"
+#include "shell/MainWindow.h"
 #include "shell/WaitingBox.h"
 
 #include <QAction>
@@ -64,38 +67,56 @@ QString DetectorCommands::Caption(const char* action) const {
     return a ? MainActions::HintOf(a->text()) : QString::fromLatin1(action);
 }
 
-void DetectorCommands::Run(const QString& name) {
-    EventGuard::Run([&] { RunCommand(name); });
-}
+void DetectorCommands::Connect(MainWindow& form) {
+    const std::pair<const char*, void (DetectorCommands::*)()> plain[] = {
+        {"ActStartAgent", &DetectorCommands::StartDetector},
+        {"ActStopAgent", &DetectorCommands::StopDetector},
+        {"ActRestartAgent", &DetectorCommands::ReloadRules},
+        {"ActAgcSet", &DetectorCommands::RequestParameters},
+        {"ActRuleSet", &DetectorCommands::EditRules},
+        {"ActComback", &DetectorCommands::RollBack},
+        {"ActDeleteAgent", &DetectorCommands::DeleteDetector},
+        {"ActAddAgent", &DetectorCommands::Activate},
+    };
+    const MainActions& actions = form.Actions();
+    const auto on = [&](const char* name, auto run) {
+        if (CommandAction* command = actions[name])
+            QObject::connect(command, &CommandAction::approved, &connections_,
+                             [run] { EventGuard::Run(run); });
+    };
+    for (const auto& [name, method] : plain)
+        on(name, [this, method] { (this->*method)(); });
+    const std::pair<const char*, int> sent[] = {
+        {"ActRestartSrv", WM_AGENT_REBOOTHOST},
+        {"ActStopSrv", WM_AGENT_SHUTDOWNHOST},
+    };
+    for (const auto& [name, message] : sent)
+        on(name,
+           [this, name = name, message = message] { ConfirmAndSend(message, Caption(name)); });
+    const std::pair<const char*, int> logged[] = {
+        {"ActFlashAgentInfo", WM_AGENT_REFRESH},
+        {"ActAsynAgentLog", WM_AGENT_SYNCLOG},
+    };
+    for (const auto& [name, message] : logged)
+        on(name, [this, name = name, message = message] { SendAndLog(message, Caption(name)); });
+    on("ActTCPSession", [this] { OpenSessionDialog(Selected().ip); });
 
-void DetectorCommands::RunCommand(const QString& name) {
-    const QByteArray n = name.toLatin1();
-    if (n == "ActStartAgent")
-        StartDetector();
-    else if (n == "ActStopAgent")
-        StopDetector();
-    else if (n == "ActRestartAgent")
-        ReloadRules();
-    else if (n == "ActRestartSrv")
-        ConfirmAndSend(WM_AGENT_REBOOTHOST, Caption("ActRestartSrv"));
-    else if (n == "ActStopSrv")
-        ConfirmAndSend(WM_AGENT_SHUTDOWNHOST, Caption("ActStopSrv"));
-    else if (n == "ActFlashAgentInfo")
-        SendAndLog(WM_AGENT_REFRESH, Caption("ActFlashAgentInfo"));
-    else if (n == "ActAsynAgentLog")
-        SendAndLog(WM_AGENT_SYNCLOG, Caption("ActAsynAgentLog"));
-    else if (n == "ActAgcSet")
-        RequestParameters();
-    else if (n == "ActRuleSet")
-        EditRules();
-    else if (n == "ActComback")
-        RollBack();
-    else if (n == "ActDeleteAgent")
-        DeleteDetector();
-    else if (n == "ActAddAgent")
-        Activate();
-    else if (n == "ActTCPSession")
-        OpenSessionDialog(Selected().ip);
+    QObject::connect(&form, &MainWindow::commandMessage, &connections_,
+                     [this](const WindowMessage& m) { OnWindowMessage(m); });
+    QObject::connect(&form, &MainWindow::closing, &connections_, [this] { OnConsoleExit(); });
+    ConsoleHandlers& reports = form.Reports();
+    QObject::connect(&reports, &ConsoleHandlers::parametersAccepted, &connections_,
+                     [this] { OnParametersAccepted(); });
+    QObject::connect(&reports, &ConsoleHandlers::parametersRefused, &connections_,
+                     [this](const QString& line) { AddWaitingLine(line, kWarningIcon); });
+    QObject::connect(&reports, &ConsoleHandlers::parametersReceived, &connections_,
+                     [this](int objectType, const QByteArray& body) {
+                         EventGuard::Run([&] { OnParametersReceived(objectType, body); });
+                     });
+    QObject::connect(&reports, &ConsoleHandlers::sessionReplied, &connections_,
+                     [this](bool succeeded) { ShowSessionReply(succeeded); });
+    QObject::connect(&reports, &ConsoleHandlers::sessionDataReceived, &connections_,
+                     [this](const QByteArray& body) { OnSessionData(body); });
 }
 
 void DetectorCommands::OnWindowMessage(const WindowMessage& m) {
@@ -199,6 +220,13 @@ ParameterDialog* DetectorCommands::OpenParameterDialogWindow() const {
 
 bool DetectorCommands::IsParameterDialogOpen() const {
     return !parameterDialog_.isNull();
+}
+
+void DetectorCommands::OnParametersReceived(int objectType, const QByteArray& body) {
+    CloseWaitingBox();
+    if (!IsParameterDialogOpen() && Selected().objectType == objectType &&
+        (objectType == ObjType::NetworkDetector || objectType == ObjType::IntranetDetector))
+        OpenParameterDialog(objectType, body);
 }
 
 void DetectorCommands::OpenParameterDialog(int objectType, const QByteArray& body) {

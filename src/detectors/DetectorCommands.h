@@ -1,8 +1,9 @@
 #pragma once
 #include "detectors/DetectorKey.h"
 #include "detectors/SessionButtonBlinker.h"
-#include "shell/CommandCenter.h"
 
+#include <QByteArray>
+#include <QObject>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -11,6 +12,8 @@ namespace lk {
 
 class DetectorConsole;
 class DetectorTable;
+class MainWindow;
+class WindowMessage;
 class ParameterDialog;
 class SessionRecorder;
 class WaitingBox;
@@ -19,7 +22,7 @@ class SessionRecordingDialog;
 // The main window's detector commands: the confirmations, the window messages the commands
 // send the main window and the TOI messages those turn into, the waiting box and the waits
 // for a detector's state, and the system log entries.
-class DetectorCommands : public CommandCenter {
+class DetectorCommands {
 public:
     static constexpr int kWaitChecks = 802;
     static constexpr int kWaitSleepMs = 10;
@@ -28,18 +31,26 @@ public:
 
     // `table` gives the detector window's table once it exists (nullptr before).
     DetectorCommands(DetectorConsole& console, std::function<DetectorTable*()> table);
-    ~DetectorCommands() override;
+    ~DetectorCommands();
+    DetectorCommands(const DetectorCommands&) = delete;
+    DetectorCommands& operator=(const DetectorCommands&) = delete;
 
-    void Run(const QString& name) override;
-    void OnWindowMessage(const WindowMessage& message) override;
-    void AddWaitingLine(const QString& text, int icon) override;
-    void CloseWaitingBox() override;
-    void ShowSessionReply(bool succeeded) override;
-    void OnSessionData(const QByteArray& body) override;
-    void OnConsoleExit() override;
-    bool IsParameterDialogOpen() const override;
-    void OpenParameterDialog(int objectType, const QByteArray& body) override;
-    void OnParametersAccepted() override;
+    // Connects the commands to the main window: its approved detector commands, its command
+    // window messages, its close steps and the replies its message handlers announce.
+    void Connect(MainWindow& form);
+
+    void OnWindowMessage(const WindowMessage& message);
+    void AddWaitingLine(const QString& text, int icon);
+    void CloseWaitingBox();
+    void ShowSessionReply(bool succeeded);
+    void OnSessionData(const QByteArray& body);
+    void OnConsoleExit();
+    bool IsParameterDialogOpen() const;
+    // The parameter text the waiting box waited for: the box closes, and the dialog opens when
+    // none is open and the text is the selected detector's (network or intranet).
+    void OnParametersReceived(int objectType, const QByteArray& body);
+    void OpenParameterDialog(int objectType, const QByteArray& body);
+    void OnParametersAccepted();
 
     // The waiting box, opened if none is.
     WaitingBox* ShowWaitingBox();
@@ -96,7 +107,6 @@ private:
         QString done;
         QString timeout;
     };
-    void RunCommand(const QString& name);
     void HandleWindowMessage(const WindowMessage& message);
     void RunWaitingCommand(int windowMessage, const WaitTexts& texts, bool wantRunning, int pauseMs,
                            bool logOnSuccess);
@@ -112,6 +122,7 @@ private:
     QPointer<SessionRecordingDialog> tapeview_;
     QPointer<ParameterDialog> parameterDialog_;
     SessionButtonBlinker blinker_;
+    QObject connections_; // ends the connections to the main window with the commands
 };
 
 } // namespace lk

@@ -8,6 +8,7 @@
 #include "platform/DebugLog.h"
 #include "public/ConsoleDateTime.h"
 #include "public/GbkText.h"
+#include "shell/ConsoleHandlers.h"
 #include "shell/MainActions.h"
 
 #include <QAction>
@@ -273,6 +274,15 @@ QList<SavedDetector> DetectorWindow::Detectors() const {
         list.append({DottedFromNet(key.ip), key.objectType, key.platform});
     }
     return list;
+}
+
+void DetectorWindow::ConnectReports(ConsoleHandlers& reports) {
+    connect(&reports, &ConsoleHandlers::statusReceived, this, &DetectorWindow::OnStatus);
+    connect(&reports, &ConsoleHandlers::systemLogReceived, this, &DetectorWindow::OnSystemLog);
+    connect(&reports, &ConsoleHandlers::stopNoticeReceived, this, &DetectorWindow::OnStopNotice);
+    connect(&reports, &ConsoleHandlers::trafficReceived, this, &DetectorWindow::OnTraffic);
+    connect(&reports, &ConsoleHandlers::infoReceived, this, &DetectorWindow::OnInfo);
+    connect(&reports, &ConsoleHandlers::clockSyncDue, this, &DetectorWindow::SendClockSync);
 }
 
 void DetectorWindow::OnStatus(const StatusReport& report) {

@@ -74,13 +74,15 @@ public:
     void ClearSystemLog() override;
     void AddDetector(const SavedDetector& detector) override;
     QList<SavedDetector> Detectors() const override;
-    void OnStatus(const StatusReport& report) override;
-    void OnSystemLog(const SystemLogReport& report) override;
-    void OnStopNotice(const StopNotice& notice) override;
-    void OnTraffic(const TrafficReport& report) override;
-    void OnInfo(const InfoReport& report) override;
+    // Connects the detector reports to the window's handlers below.
+    void ConnectReports(ConsoleHandlers& reports) override;
+    void OnStatus(const StatusReport& report);
+    void OnSystemLog(const SystemLogReport& report);
+    void OnStopNotice(const StopNotice& notice);
+    void OnTraffic(const TrafficReport& report);
+    void OnInfo(const InfoReport& report);
     bool IsRunningUnderThisConsole(quint32 addressNet, int objectType) const override;
-    void SendClockSync(quint32 addressNet, int objectType) override;
+    void SendClockSync(quint32 addressNet, int objectType);
     void MarkAllDisconnected() override;
 
 protected:

@@ -1,20 +1,19 @@
 #include "detectors/DetectorWiring.h"
 
 #include "detectors/DetectorCommands.h"
-#include "detectors/MainFormConsole.h"
 #include "detectors/DetectorWindow.h"
-#include "shell/ShellSeams.h"
+#include "detectors/MainFormConsole.h"
 #include "shell/MainWindow.h"
+#include "shell/ShellSeams.h"
 
 namespace lk {
 
 DetectorWiring::DetectorWiring()
     : console_(std::make_unique<MainFormConsole>()),
-      commands_(std::make_shared<DetectorCommands>(*console_, [this] { return Table(); })) {}
+      commands_(std::make_unique<DetectorCommands>(*console_, [this] { return Table(); })) {}
 
 std::shared_ptr<DetectorWiring> DetectorWiring::Install(ShellSeams& seams) {
     std::shared_ptr<DetectorWiring> wiring(new DetectorWiring);
-    seams.commands = std::shared_ptr<CommandCenter>(wiring, wiring->commands_.get());
     seams.makeDetectorPane = [w = wiring.get()]() -> DetectorPane* {
         auto* pane = new DetectorWindow(*w->console_);
         w->pane_ = pane;
@@ -25,6 +24,7 @@ std::shared_ptr<DetectorWiring> DetectorWiring::Install(ShellSeams& seams) {
 
 void DetectorWiring::Attach(MainWindow& form) {
     console_->Attach(&form);
+    commands_->Connect(form);
 }
 
 DetectorWindow* DetectorWiring::Pane() const {

@@ -12,7 +12,8 @@ class MainWindow;
 struct ShellSeams;
 
 // Plugs the detector window and the detector commands into the main window: Install() fills
-// the seams before the main window is made, Attach() names the main window once it exists.
+// the seams before the main window is made, Attach() names the main window once it exists and
+// connects the commands to it.
 class DetectorWiring {
 public:
     static std::shared_ptr<DetectorWiring> Install(ShellSeams& seams);
@@ -27,7 +28,7 @@ private:
     DetectorWiring();
 
     std::unique_ptr<MainFormConsole> console_;
-    std::shared_ptr<DetectorCommands> commands_;
+    std::unique_ptr<DetectorCommands> commands_;
     QPointer<DetectorWindow> pane_;
 };
 

@@ -1,22 +1,17 @@
 #include "logging/SessionLogCommands.h"
 
+#include "shell/CommandAction.h"
+#include "shell/ConsoleHandlers.h"
+#include "shell/MainWindow.h"
+
 namespace lk {
 
-SessionLogCommands::SessionLogCommands(std::shared_ptr<CommandCenter> inner,
-                                       std::shared_ptr<XmlSessionLog> log)
-    : ForwardingCommands(std::move(inner)), log_(std::move(log)) {}
-
-void SessionLogCommands::Run(const QString& name) {
-    if (name == u"MenuClearSession") {
-        log_->ClearXmlLog();
-        return;
-    }
-    ForwardingCommands::Run(name);
-}
-
-void SessionLogCommands::OnSessionData(const QByteArray& body) {
-    log_->AppendSessionRecord(body);
-    ForwardingCommands::OnSessionData(body);
+void SessionLogCommands::Connect(MainWindow& form) {
+    QObject::connect(&form.Reports(), &ConsoleHandlers::sessionDataReceived, &connections_,
+                     [log = log_](const QByteArray& body) { log->AppendSessionRecord(body); });
+    if (CommandAction* clear = form.Command(QStringLiteral("MenuClearSession")))
+        QObject::connect(clear, &CommandAction::approved, &connections_,
+                         [log = log_] { log->ClearXmlLog(); });
 }
 
 } // namespace lk

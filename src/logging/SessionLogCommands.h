@@ -1,23 +1,23 @@
 #pragma once
 #include "logging/XmlSessionLog.h"
-#include "shell/ForwardingCommands.h"
 
+#include <QObject>
 #include <memory>
 
 namespace lk {
 
-// The main window's commands with the session log added: every session record (message type
-// 0xF008) is appended to the log before the commands get it (they blink the session button),
-// and "MenuClearSession" empties the log. Everything else goes to the commands it wraps.
-class SessionLogCommands : public ForwardingCommands {
-public:
-    SessionLogCommands(std::shared_ptr<CommandCenter> inner, std::shared_ptr<XmlSessionLog> log);
+class MainWindow;
 
-    void Run(const QString& name) override;
-    void OnSessionData(const QByteArray& body) override;
+// The session log's share of the main window: every session record (message type 0xF008) is
+// appended to the log, and "MenuClearSession" empties it.
+class SessionLogCommands {
+public:
+    explicit SessionLogCommands(std::shared_ptr<XmlSessionLog> log) : log_(std::move(log)) {}
+    void Connect(MainWindow& form);
 
 private:
     std::shared_ptr<XmlSessionLog> log_;
+    QObject connections_; // ends the connections to the main window with the commands
 };
 
 } // namespace lk

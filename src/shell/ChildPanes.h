@@ -10,6 +10,7 @@ class QWidget;
 
 namespace lk {
 
+class ConsoleHandlers;
 class MainActions;
 
 // What the main window asks of its detector window. The window itself is an MDI child; the
@@ -31,16 +32,11 @@ public:
     virtual void AddDetector(const SavedDetector& detector) = 0;
     virtual QList<SavedDetector> Detectors() const = 0;
 
-    // Records from the message handlers.
-    virtual void OnStatus(const StatusReport&) {}
-    virtual void OnSystemLog(const SystemLogReport&) {}
-    virtual void OnStopNotice(const StopNotice&) {}
-    virtual void OnTraffic(const TrafficReport&) {}
-    virtual void OnInfo(const InfoReport&) {}
+    // Given once after creation: the window connects to the detector reports it shows.
+    virtual void ConnectReports(ConsoleHandlers& /*reports*/) {}
     virtual bool IsRunningUnderThisConsole(quint32 /*addressNet*/, int /*objectType*/) const {
         return false;
     }
-    virtual void SendClockSync(quint32 /*addressNet*/, int /*objectType*/) {}
     // Every detector is marked disconnected when the link is lost.
     virtual void MarkAllDisconnected() {}
 };
@@ -65,16 +61,14 @@ public:
     // 0 addresses only, 1 machine names, 2 address book.
     virtual void SetAddressDisplay(int mode) = 0;
 
-    virtual void OnAlert(const AlertMessage&) {}
-    virtual void OnIntranetAlert(const AlertMessage&) {}
-
-    // Given once after creation: the frame's actions (for the context menu) and a writer of
-    // the frame's status panels.
+    // Given once after creation: the frame's actions (for the context menu, and the commands
+    // the alert window carries out itself: the ignore actions, the filter editor, the details,
+    // the address book), a writer of the frame's status panels, and the alerts to show.
     virtual void AttachFrame(const MainActions& /*actions*/,
                              std::function<void(int panel, const QString& text)> /*showStatus*/) {}
-    // A command of the frame that the alert window carries out itself (the ignore actions, the
-    // filter editor, the details); true when it did.
-    virtual bool RunCommand(const QString& /*name*/) { return false; }
+    virtual void ConnectReports(ConsoleHandlers& /*reports*/) {}
+    // The address book editor (the side bar's entry).
+    virtual void EditAddressBook() {}
 };
 
 } // namespace lk

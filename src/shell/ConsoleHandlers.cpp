@@ -5,7 +5,6 @@
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "platform/MessageBox.h"
-#include "shell/ConsoleRoutes.h"
 
 #include <cmath>
 #include <cstring>
@@ -36,7 +35,6 @@ size_t BodyLength(const char* data) {
     return n;
 }
 
-constexpr int kWarningIcon = 1;
 } // namespace
 
 void ConsoleHandlers::Register() {
@@ -76,16 +74,16 @@ int ConsoleHandlers::OnSuccess(const TOIHeader& h) {
         link_.StartInfoBroadcasts();
         break;
     case PendingRequest::FileAnnounce:
-        routes_.OnTransferAcknowledged();
+        emit transferAcknowledged();
         break;
     case PendingRequest::FileBlocks:
-        routes_.OnBlockAcknowledged();
+        emit blockAcknowledged();
         break;
     case PendingRequest::Parameters:
-        routes_.OnParametersAccepted();
+        emit parametersAccepted();
         break;
     case PendingRequest::SessionRecording:
-        routes_.ShowSessionReply(true);
+        emit sessionReplied(true);
         link_.ClearPendingFor(h.msgid);
         break;
     case PendingRequest::SessionClearing:
@@ -106,7 +104,7 @@ int ConsoleHandlers::OnFailure(const TOIHeader& h) {
     return Guarded([&] {
         switch (pending->kind) {
         case PendingRequest::Registration:
-            routes_.ShowStatusText(MessageCatalog::Message(1)); // "连接TOI失败"
+            emit registrationRefused(MessageCatalog::Message(1)); // "连接TOI失败"
             break;
         case PendingRequest::FileAnnounce:
             values_.Split(h.data, 1, Body::kValueSlotBytes);
@@ -119,11 +117,11 @@ int ConsoleHandlers::OnFailure(const TOIHeader& h) {
             }
             break;
         case PendingRequest::Parameters:
-            if (routes_.IsWaitingBoxOpen())
-                routes_.AddWaitingLine(MessageCatalog::Message(30), kWarningIcon);
+            if (state_.IsWaitingBoxOpen())
+                emit parametersRefused(MessageCatalog::Message(30));
             break;
         case PendingRequest::SessionRecording:
-            routes_.ShowSessionReply(false);
+            emit sessionReplied(false);
             link_.ClearPendingFor(h.msgid);
             break;
         default:
@@ -134,54 +132,51 @@ int ConsoleHandlers::OnFailure(const TOIHeader& h) {
 }
 
 int ConsoleHandlers::OnParameters(const TOIHeader& h) {
-    if (!link_.AnswersParameterRequest(h.msgid) || !routes_.IsWaitingBoxOpen())
+    if (!link_.AnswersParameterRequest(h.msgid) || !state_.IsWaitingBoxOpen())
         return 1;
-    routes_.CloseWaitingBox();
-    if (!routes_.IsParameterDialogOpen() && routes_.SelectedObjectType() == h.sobj &&
-        (h.sobj == ObjType::NetworkDetector || h.sobj == ObjType::IntranetDetector))
-        routes_.OpenParameterDialog(h.sobj, QByteArray(h.data));
+    emit parametersReceived(h.sobj, QByteArray(h.data));
     return 0;
 }
 
 int ConsoleHandlers::OnAlert(const TOIHeader& h) {
-    if (!routes_.HasAlertWindow())
+    if (!state_.HasAlertWindow())
         return -1;
     if (h.sobj != ObjType::NetworkDetector && h.sobj != ObjType::IntranetDetector)
         return -1;
     const AlertMessage alert{HostToNet(h.sip), h.sobj, QByteArray(h.data)};
     if (h.sobj == ObjType::NetworkDetector)
-        routes_.OnAlert(alert);
+        emit alertReceived(alert);
     else
-        routes_.OnIntranetAlert(alert);
+        emit intranetAlertReceived(alert);
     return 0;
 }
 
 int ConsoleHandlers::OnStatus(const TOIHeader& h) {
-    if (!routes_.HasDetectorWindow())
+    if (!state_.HasDetectorWindow())
         return -1;
     return Guarded([&] {
         values_.Split(h.data, Body::Status.lines, Body::Status.limit);
         StatusReport r{HostToNet(h.sip), h.sobj, {}};
         for (int i = 0; i < 5; ++i)
             r.values[size_t(i)] = values_.Number(i);
-        routes_.OnStatus(r);
+        emit statusReceived(r);
         return 0;
     });
 }
 
 int ConsoleHandlers::OnSystemLog(const TOIHeader& h) {
-    if (!routes_.HasDetectorWindow())
+    if (!state_.HasDetectorWindow())
         return -1;
     return Guarded([&] {
         values_.Split(h.data, Body::SystemLog.lines, Body::SystemLog.limit);
-        routes_.OnSystemLog({HostToNet(h.sip), h.sobj, values_.Number(0), values_.Number(1),
-                             values_.Number(2), Text(values_[3]), Text(values_[5])});
+        emit systemLogReceived({HostToNet(h.sip), h.sobj, values_.Number(0), values_.Number(1),
+                                values_.Number(2), Text(values_[3]), Text(values_[5])});
         return 0;
     });
 }
 
 int ConsoleHandlers::OnDisconnected(const TOIHeader& h) {
-    if (!routes_.HasDetectorWindow())
+    if (!state_.HasDetectorWindow())
         return -1;
     return Guarded([&] {
         values_.Split(h.data, Body::Disconnected.lines, Body::Disconnected.limit);
@@ -190,20 +185,20 @@ int ConsoleHandlers::OnDisconnected(const TOIHeader& h) {
         const quint32 host = (std::isfinite(address) && address >= 0 && address <= 4294967295.0)
                                  ? quint32(address)
                                  : 0;
-        routes_.OnStopNotice({HostToNet(host), qint32(values_.Number(1))});
+        emit stopNoticeReceived({HostToNet(host), qint32(values_.Number(1))});
         return 0;
     });
 }
 
 int ConsoleHandlers::OnTraffic(const TOIHeader& h) {
-    if (!routes_.HasDetectorWindow() || BodyLength(h.data) < size_t(Body::kTrafficMinBytes))
+    if (!state_.HasDetectorWindow() || BodyLength(h.data) < size_t(Body::kTrafficMinBytes))
         return -1;
     return Guarded([&] {
         values_.Split(h.data, Body::Traffic.lines, Body::Traffic.limit);
         TrafficReport r{HostToNet(h.sip), h.sobj, {}};
         for (int i = 0; i < 20; ++i)
             r.values[size_t(i)] = values_.Number(i);
-        routes_.OnTraffic(r);
+        emit trafficReceived(r);
         return 0;
     });
 }
@@ -218,22 +213,22 @@ int ConsoleHandlers::OnInfo(const TOIHeader& h) {
         values_.Split(h.data, Body::Info.lines, Body::Info.limit);
         const InfoReport r{HostToNet(h.sip), h.sobj,           values_.Number(0), values_.Number(1),
                            Text(values_[2]), Text(values_[3]), Text(values_[4])};
-        if (routes_.HasDetectorWindow())
-            routes_.OnInfo(r);
-        if (routes_.ClockSyncEnabled() && h.sip != link_.BindAddress() &&
-            routes_.IsRunningUnderThisConsole(r.address, r.objectType) &&
+        if (state_.HasDetectorWindow())
+            emit infoReceived(r);
+        if (state_.ClockSyncEnabled() && h.sip != link_.BindAddress() &&
+            state_.IsRunningUnderThisConsole(r.address, r.objectType) &&
             !clockSynced_.contains(r.address)) {
             clockSynced_.insert(r.address);
-            routes_.SendClockSync(r.address, r.objectType);
+            emit clockSyncDue(r.address, r.objectType);
         }
         if (h.sobj == ObjType::NetworkDetector && r.consoleAddress == link_.BindAddress())
-            routes_.RequestLogSync(r.address);
+            emit logSyncDue(r.address);
         return 0;
     });
 }
 
 int ConsoleHandlers::OnSessionData(const TOIHeader& h) {
-    routes_.OnSessionData(QByteArray(h.data ? h.data : ""));
+    emit sessionDataReceived(QByteArray(h.data ? h.data : ""));
     return 0;
 }
 

@@ -15,8 +15,10 @@ constexpr ActionDef kActions[] = {
     {"ActCascadeWindows", "对齐(&D)", "", "", ""},
     {"ActLogAlyzer", "日志分析(&A)", "", "", "启动日志分析"},
     {"ActArp", "ARP查询(&Q)", "", "", ""},
-    {"ActStartAgent", "启动探测器", "AgentState", "Ctrl+S", "启动探测器", ShortcutScope::DetectorWindow},
-    {"ActStopAgent", "停止探测器运行", "AgentState", "Ctrl+P", "停止探测器", ShortcutScope::DetectorWindow},
+    {"ActStartAgent", "启动探测器", "AgentState", "Ctrl+S", "启动探测器",
+     ShortcutScope::DetectorWindow},
+    {"ActStopAgent", "停止探测器运行", "AgentState", "Ctrl+P", "停止探测器",
+     ShortcutScope::DetectorWindow},
     {"ActRestartSrv", "重新启动探测器所在服务器", "AgentState", "", ""},
     {"ActStopSrv", "关闭探测器所在服务器", "AgentState", "", ""},
     {"ActFlashAgentInfo", "刷新探测器信息", "AgentState", "F5", "", ShortcutScope::DetectorWindow},
@@ -24,7 +26,8 @@ constexpr ActionDef kActions[] = {
     {"ActAgentUpdate", "探测器升级...", "AgentState", "", ""},
     {"ActAgcSet", "参数设置...", "AgentState", "Ctrl+G", "", ShortcutScope::DetectorWindow},
     {"ActRuleSet", "规则编辑...", "AgentState", "Ctrl+E", "", ShortcutScope::DetectorWindow},
-    {"ActRestartnetwork", "重新连接网络", "AgentState", "Ctrl+C", "", ShortcutScope::DetectorWindow},
+    {"ActRestartnetwork", "重新连接网络", "AgentState", "Ctrl+C", "",
+     ShortcutScope::DetectorWindow},
     {"ActDisconnect", "断开连接", "AgentState", "Ctrl+D", "", ShortcutScope::DetectorWindow},
     {"ActHelp", "帮助(&H)", "other", "", ""},
     {"ActSession", "TCP SESSION 记录", "other", "", ""},
@@ -45,7 +48,8 @@ constexpr ActionDef kActions[] = {
     {"ActRestartAgent", "刷新探测器端缓存", "AgentState", "", ""},
     {"ActLocalRuleEdit", "规则库...(&R)", "Displayfrm", "", "启动规则编辑"},
     {"ActComback", "恢复到上次规则升级", "AgentState", "", ""},
-    {"ActDeleteAgent", "删除未使用探测器", "AgentState", "Delete", "", ShortcutScope::DetectorWindow},
+    {"ActDeleteAgent", "删除未使用探测器", "AgentState", "Delete", "",
+     ShortcutScope::DetectorWindow},
     {"ActTCPSession", "TCP SESSION 记录 ...", "AgentState", "", ""},
     {"ActLogin", "审计管理(&S)", "other", "", ""},
     {"ActCustomWin", "自定义窗口设置(&C)", "", "", ""},
@@ -97,7 +101,7 @@ QString MainActions::HintOf(const QString& caption) {
 
 MainActions::MainActions(QObject* owner) {
     for (const ActionDef& config : kActions) {
-        auto* action = new QAction(QString::fromUtf8(config.caption), owner);
+        auto* action = new CommandAction(QString::fromUtf8(config.caption), owner);
         const QString name = QString::fromLatin1(config.name);
         action->setObjectName(name);
         action->setProperty("category", QString::fromLatin1(config.category));
@@ -128,7 +132,7 @@ QList<QAction*> MainActions::InScope(ShortcutScope scope) const {
     return found;
 }
 
-QAction* MainActions::Get(const QString& name) const {
+CommandAction* MainActions::Get(const QString& name) const {
     return byName_.value(name, nullptr);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
+#include "shell/CommandAction.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <span>
 
-class QAction;
 class QObject;
 
 namespace lk {
@@ -40,8 +41,8 @@ public:
     // commands that need one, the property "right".
     explicit MainActions(QObject* owner);
 
-    QAction* Get(const QString& name) const; // nullptr for an unknown name
-    QAction* operator[](const char* name) const { return Get(QString::fromLatin1(name)); }
+    CommandAction* Get(const QString& name) const; // nullptr for an unknown name
+    CommandAction* operator[](const char* name) const { return Get(QString::fromLatin1(name)); }
     const QList<QAction*>& All() const { return all_; }
     // The actions whose short-cut acts in `scope` (Frame: every action not bound to a child).
     QList<QAction*> InScope(ShortcutScope scope) const;
@@ -50,7 +51,7 @@ public:
 
 private:
     QList<QAction*> all_;
-    QHash<QString, QAction*> byName_;
+    QHash<QString, CommandAction*> byName_;
 };
 
 } // namespace lk

@@ -138,7 +138,8 @@ constexpr const char* kToolBar[] = {
 };
 
 QAction* NewItem(QMenu* menu, const MenuEntry& e) {
-    auto* item = new QAction(QString::fromUtf8(e.caption), menu);
+    // A plain item is a command like any other: the main window approves it before it runs.
+    auto* item = new CommandAction(QString::fromUtf8(e.caption), menu);
     item->setObjectName(QString::fromLatin1(e.name));
     item->setStatusTip(QString::fromUtf8(e.hint));
     menu->addAction(item);

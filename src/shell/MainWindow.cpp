@@ -18,7 +18,7 @@
 #include "shell/ChildLayout.h"
 #include "shell/ChildPanes.h"
 #include "shell/ClassConf.h"
-#include "shell/CommandCenter.h"
+#include "shell/CommandAction.h"
 #include "shell/ConsoleHandlers.h"
 #include "shell/IconTheme.h"
 #include "shell/MainActions.h"
@@ -171,8 +171,6 @@ MainWindow::MainWindow(const QString& appPath, ShellSeams seams, QWidget* parent
     : QMainWindow(parent), appPath_(appPath), seams_(std::move(seams)) {
     if (!seams_.rights)
         seams_.rights = std::make_shared<GrantAllRights>();
-    if (!seams_.commands)
-        seams_.commands = std::make_shared<CommandCenter>();
     if (!seams_.parts)
         seams_.parts = std::make_shared<ConsoleParts>();
     if (!seams_.makeDetectorPane)
@@ -211,6 +209,9 @@ MainWindow::MainWindow(const QString& appPath, ShellSeams seams, QWidget* parent
                      DetectorLink::kMessageServicePort);
     handlers_ = std::make_unique<ConsoleHandlers>(link_, *this);
     link_.registerHandlers = [this] { handlers_->Register(); };
+    connect(handlers_.get(), &ConsoleHandlers::registrationRefused, this,
+            &MainWindow::ShowStatusText);
+    connect(handlers_.get(), &ConsoleHandlers::logSyncDue, this, &MainWindow::RequestLogSync);
     link_.onConnectionLost = [this] {
         if (detector_)
             detector_->MarkAllDisconnected();
@@ -358,36 +359,39 @@ void MainWindow::ConnectActions() {
         {"ActGetMacName", [this] { SetAddressDisplay(1); }},
         {"ActOPXBook", [this] { SetAddressDisplay(2); }},
     };
-    QHash<QString, Handler> handlers;
-    for (const auto& [name, handler] : own)
-        handlers.insert(QString::fromLatin1(name), handler);
-    for (const char* name : kInertActions)
-        handlers.insert(QString::fromLatin1(name), Handler());
-
-    for (QAction* action : actions_->All()) {
+    // The one gate of every command: refused while another command waits (unless it only
+    // arranges the view), then the operator's right; the command's owner hears `approved`.
+    const auto isInert = [](const QString& name) {
+        return std::any_of(std::begin(kInertActions), std::end(kInertActions),
+                           [&name](const char* n) { return name == QLatin1String(n); });
+    };
+    for (QAction* each : actions_->All()) {
+        auto* action = static_cast<CommandAction*>(each);
         const QString name = action->objectName();
-        const auto found = handlers.constFind(name);
-        if (found != handlers.constEnd() && !*found)
+        if (isInert(name))
             continue;
-        Handler run =
-            found != handlers.constEnd() ? *found : Handler([this, name] { RunCommand(name); });
         const bool duringWaits =
-            std::find_if(std::begin(kActionsDuringWaits), std::end(kActionsDuringWaits),
-                         [&name](const char* n) { return name == QLatin1String(n); }) !=
-            std::end(kActionsDuringWaits);
-        connect(action, &QAction::triggered, this, [this, action, run, duringWaits] {
+            std::any_of(std::begin(kActionsDuringWaits), std::end(kActionsDuringWaits),
+                        [&name](const char* n) { return name == QLatin1String(n); });
+        connect(action, &QAction::triggered, this, [this, action, duringWaits] {
             if (!duringWaits && RefusedWhileWaiting())
                 return;
             const QString right = action->property("right").toString();
             if (!right.isEmpty() && !RequireRight(*seams_.rights, right))
                 return;
-            run();
+            emit action->approved();
         });
     }
+    for (const auto& [name, handler] : own)
+        connect((*actions_)[name], &CommandAction::approved, this, handler);
+    if (CommandAction* clearSession = Command(QStringLiteral("MenuClearSession")))
+        connect(clearSession, &QAction::triggered, this, [this, clearSession] {
+            if (!RefusedWhileWaiting())
+                emit clearSession->approved();
+        });
 
     const std::pair<const char*, Handler> items[] = {
         {"MenuPing", [this] { StartCompanion(QStringLiteral("netecho.exe")); }},
-        {"MenuClearSession", [this] { RunCommand(QStringLiteral("MenuClearSession")); }},
         {"MenuMakerHome", [this] { OpenWebPage(WebAddresses::kMakerHome); }},
         {"MenuProductHome", [this] { OpenWebPage(WebAddresses::kProductHome); }},
         {"MenuProductUpdate", [this] { OpenWebPage(WebAddresses::kProductUpdate); }},
@@ -455,6 +459,8 @@ void MainWindow::CreateChildWindows() {
         if (panel >= 0 && panel < kStatusPanels)
             panels_[panel]->setText(text);
     });
+    alert_->ConnectReports(*handlers_);
+    detector_->ConnectReports(*handlers_);
     LayoutChildren();
     sideBar_->SelectSection(0);
     alert_->SetGrouping(0);
@@ -636,7 +642,7 @@ bool MainWindow::event(QEvent* e) {
 bool MainWindow::HandleWindowMessage(const WindowMessage& m) {
     const int n = m.Number();
     if (IsCommandMessage(n)) {
-        seams_.commands->OnWindowMessage(m);
+        emit commandMessage(m);
         return true;
     }
     switch (n) {
@@ -737,13 +743,14 @@ void MainWindow::OnSideBarItem(int section, int item) {
         settings_.alertgroupstate = effect->value;
         break;
     case SideBarEffect::AddressBook:
-        RunCommand(QStringLiteral("AddressBookEdit"));
+        if (!RefusedWhileWaiting() && alert_)
+            alert_->EditAddressBook();
         break;
     }
     if (effect->tip == SideBarEffect::CustomViewTip) {
         ShowTip(TipTexts::ViewSwitch(), settings_.bistipscustomalertinfo);
         if (settings_.customwinfirstrun)
-            RunCommand(QStringLiteral("ActCustomWin"));
+            RunCommand("ActCustomWin");
     } else if (effect->tip == SideBarEffect::IntranetViewTip) {
         ShowTip(TipTexts::ViewSwitch(), settings_.bistipslanalertinfo);
     }
@@ -785,12 +792,17 @@ bool MainWindow::RefusedWhileWaiting() const {
     return true;
 }
 
-void MainWindow::RunCommand(const QString& name) {
+void MainWindow::RunCommand(const char* name) {
     if (RefusedWhileWaiting())
         return;
-    if (alert_ && alert_->RunCommand(name))
-        return;
-    seams_.commands->Run(name);
+    if (CommandAction* command = (*actions_)[name])
+        emit command->approved();
+}
+
+CommandAction* MainWindow::Command(const QString& name) const {
+    if (CommandAction* action = actions_->Get(name))
+        return action;
+    return qobject_cast<CommandAction*>(menuItems_.value(name));
 }
 
 bool MainWindow::StartCompanion(const QString& name) {
@@ -876,7 +888,7 @@ void MainWindow::RunCloseSteps() {
     closed_ = true;
     link_.transferBusy = false;
     WriteSystemLog(1, QStringLiteral("控制台退出运行"));
-    seams_.commands->OnConsoleExit();
+    emit closing();
     link_.StopInfoBroadcasts();
     QDir().mkpath(AppFile(appPath_, InstallPaths::kLog));
     seams_.parts->ReleaseAddressBook();
@@ -913,94 +925,16 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-// Routes of the message handlers.
-
-void MainWindow::OnStatus(const StatusReport& r) {
-    if (detector_)
-        detector_->OnStatus(r);
-}
-
-void MainWindow::OnSystemLog(const SystemLogReport& r) {
-    if (detector_)
-        detector_->OnSystemLog(r);
-}
-
-void MainWindow::OnStopNotice(const StopNotice& r) {
-    if (detector_)
-        detector_->OnStopNotice(r);
-}
-
-void MainWindow::OnTraffic(const TrafficReport& r) {
-    if (detector_)
-        detector_->OnTraffic(r);
-}
-
-void MainWindow::OnInfo(const InfoReport& r) {
-    if (detector_)
-        detector_->OnInfo(r);
-}
-
 bool MainWindow::IsRunningUnderThisConsole(quint32 addressNet, int objectType) const {
     return detector_ && detector_->IsRunningUnderThisConsole(addressNet, objectType);
-}
-
-void MainWindow::SendClockSync(quint32 addressNet, int objectType) {
-    if (detector_)
-        detector_->SendClockSync(addressNet, objectType);
 }
 
 void MainWindow::RequestLogSync(quint32 addressNet) {
     PostWindowMessage(this, WM_AGENT_SYNCLOG, {NetToHost(addressNet), ObjType::NetworkDetector, 0});
 }
 
-void MainWindow::OnAlert(const AlertMessage& a) {
-    if (alert_)
-        alert_->OnAlert(a);
-}
-
-void MainWindow::OnIntranetAlert(const AlertMessage& a) {
-    if (alert_)
-        alert_->OnIntranetAlert(a);
-}
-
-void MainWindow::OnTransferAcknowledged() {
-    seams_.commands->OnTransferAcknowledged();
-}
-
-void MainWindow::OnBlockAcknowledged() {
-    seams_.commands->OnBlockAcknowledged();
-}
-
-void MainWindow::OnParametersAccepted() {
-    seams_.commands->OnParametersAccepted();
-}
-
 void MainWindow::ShowStatusText(const QString& text) {
     panels_[0]->setText(text);
-}
-
-void MainWindow::AddWaitingLine(const QString& text, int icon) {
-    seams_.commands->AddWaitingLine(text, icon);
-}
-
-void MainWindow::CloseWaitingBox() {
-    seams_.commands->CloseWaitingBox();
-}
-
-bool MainWindow::IsParameterDialogOpen() const {
-    return seams_.commands->IsParameterDialogOpen();
-}
-
-void MainWindow::OpenParameterDialog(int objectType, const QByteArray& body) {
-    seams_.commands->OpenParameterDialog(objectType, body);
-}
-
-void MainWindow::ShowSessionReply(bool succeeded) {
-    seams_.commands->ShowSessionReply(succeeded);
-}
-
-void MainWindow::OnSessionData(const QByteArray& body) {
-    seams_.commands->OnSessionData(body);
 }
 
 } // namespace lk

@@ -1,7 +1,7 @@
 #pragma once
 #include "messaging/DetectorLink.h"
 #include "platform/WindowMessage.h"
-#include "shell/ConsoleRoutes.h"
+#include "shell/ConsoleHandlers.h"
 #include "shell/ConsoleSettings.h"
 #include "shell/ShellSeams.h"
 
@@ -18,17 +18,17 @@ class QToolButton;
 
 namespace lk {
 
-class ConsoleHandlers;
+class CommandAction;
 class HelpWindow;
 class LinkReconnector;
 class MainActions;
 class SideBarWidget;
 
 // The console's frame window: menus, tool bar, side bar, status bar and the two child
-// windows; it owns the connection to the message service and the console's settings, gives
-// the operator's commands to the child windows and the command center, and routes what the
-// message handlers receive.
-class MainWindow : public QMainWindow, public ConsoleRoutes {
+// windows; it owns the connection to the message service, its message handlers and the
+// console's settings, and approves the operator's commands (rights, no other command waiting)
+// before the parts that carry them out receive them.
+class MainWindow : public QMainWindow, public ConsoleState {
     Q_OBJECT
 public:
     static constexpr int kStatusPanels = 4;
@@ -67,6 +67,10 @@ public:
     LinkReconnector& Reconnector() { return *reconnector_; }
     ConsoleSettings& Settings() { return settings_; }
     const MainActions& Actions() const { return *actions_; }
+    // A command by its name: an action, or a plain menu item; nullptr for an unknown name.
+    CommandAction* Command(const QString& name) const;
+    // What the message handlers receive, announced as typed signals.
+    ConsoleHandlers& Reports() { return *handlers_; }
     SideBarWidget* SideBar() const { return sideBar_; }
     QMdiArea* MdiArea() const { return mdi_; }
     DetectorPane* Detectors() const { return detector_; }
@@ -84,32 +88,22 @@ public:
     const QString& AppPath() const { return appPath_; }
     bool HasLogStore() const { return logStore_ != nullptr; }
 
-    // ConsoleRoutes: what the message handlers hand over.
+    // Status panel 0.
+    void ShowStatusText(const QString& text);
+
+    // ConsoleState: what the message handlers ask.
     bool HasDetectorWindow() const override { return detector_ != nullptr; }
-    void OnStatus(const StatusReport& r) override;
-    void OnSystemLog(const SystemLogReport& r) override;
-    void OnStopNotice(const StopNotice& r) override;
-    void OnTraffic(const TrafficReport& r) override;
-    void OnInfo(const InfoReport& r) override;
-    bool IsRunningUnderThisConsole(quint32 addressNet, int objectType) const override;
-    void SendClockSync(quint32 addressNet, int objectType) override;
-    void RequestLogSync(quint32 addressNet) override;
     bool HasAlertWindow() const override { return alert_ != nullptr; }
-    void OnAlert(const AlertMessage& a) override;
-    void OnIntranetAlert(const AlertMessage& a) override;
-    void OnTransferAcknowledged() override;
-    void OnBlockAcknowledged() override;
-    void OnParametersAccepted() override;
-    void ShowStatusText(const QString& text) override;
     bool IsWaitingBoxOpen() const override { return waitingBoxOpen_; }
-    void AddWaitingLine(const QString& text, int icon) override;
-    void CloseWaitingBox() override;
-    bool IsParameterDialogOpen() const override;
-    int SelectedObjectType() const override { return currentDetector_.objectType; }
-    void OpenParameterDialog(int objectType, const QByteArray& body) override;
-    void ShowSessionReply(bool succeeded) override;
-    void OnSessionData(const QByteArray& body) override;
     bool ClockSyncEnabled() const override { return settings_.agentclocksync; }
+    bool IsRunningUnderThisConsole(quint32 addressNet, int objectType) const override;
+
+signals:
+    // A window message that carries a detector command or a transfer step (1126-1128,
+    // 1131-1133, 1135-1137, 1152-1155, 1157, 1158); the commands that own its number act on it.
+    void commandMessage(const lk::WindowMessage& message);
+    // The close steps have begun and the link is still up: last requests to detectors go now.
+    void closing();
 
 protected:
     bool event(QEvent* e) override;
@@ -140,7 +134,10 @@ private:
     void ShowAbout();
     void ClearAllLog();
     void ToggleFrozen();
-    void RunCommand(const QString& name);
+    // Runs a command as if the operator had chosen it, without the rights check (the side
+    // bar's entries).
+    void RunCommand(const char* name);
+    void RequestLogSync(quint32 addressNet);
     // A command waits in the event loop: tells the operator and says so.
     bool RefusedWhileWaiting() const;
 

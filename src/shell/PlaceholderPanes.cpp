@@ -1,6 +1,7 @@
 #include "shell/PlaceholderPanes.h"
 
 #include "messaging/Addresses.h"
+#include "shell/ConsoleHandlers.h"
 #include "shell/MainActions.h"
 
 #include <QAction>
@@ -81,6 +82,10 @@ QList<SavedDetector> PlaceholderDetectorPane::Detectors() const {
     return detectors_;
 }
 
+void PlaceholderDetectorPane::ConnectReports(ConsoleHandlers& reports) {
+    connect(&reports, &ConsoleHandlers::infoReceived, this, &PlaceholderDetectorPane::OnInfo);
+}
+
 void PlaceholderDetectorPane::OnInfo(const InfoReport& report) {
     AddDetector({DottedFromNet(report.address), report.objectType, int(report.platform)});
 }
@@ -127,6 +132,12 @@ void PlaceholderAlertPane::ExpandAll() {
 
 void PlaceholderAlertPane::CollapseAll() {
     tree_->collapseAll();
+}
+
+void PlaceholderAlertPane::ConnectReports(ConsoleHandlers& reports) {
+    connect(&reports, &ConsoleHandlers::alertReceived, this, &PlaceholderAlertPane::OnAlert);
+    connect(&reports, &ConsoleHandlers::intranetAlertReceived, this,
+            &PlaceholderAlertPane::OnIntranetAlert);
 }
 
 void PlaceholderAlertPane::OnAlert(const AlertMessage& alert) {

@@ -27,7 +27,8 @@ public:
     void ClearSystemLog() override;
     void AddDetector(const SavedDetector& detector) override;
     QList<SavedDetector> Detectors() const override;
-    void OnInfo(const InfoReport& report) override;
+    void ConnectReports(ConsoleHandlers& reports) override;
+    void OnInfo(const InfoReport& report);
 
     // Selects a row of the detector list (-1: none), as a click would.
     void SelectRow(int row);
@@ -57,8 +58,11 @@ public:
     void SetFrozen(bool frozen) override { frozen_ = frozen; }
     bool IsFrozen() const override { return frozen_; }
     void SetAddressDisplay(int mode) override { addressDisplay_ = mode; }
-    void OnAlert(const AlertMessage& alert) override;
-    void OnIntranetAlert(const AlertMessage& alert) override;
+    void ConnectReports(ConsoleHandlers& reports) override;
+    void OnAlert(const AlertMessage& alert);
+    void OnIntranetAlert(const AlertMessage& alert);
+    void EditAddressBook() override { ++addressBookRequests_; }
+    int AddressBookRequests() const { return addressBookRequests_; }
 
     int GroupCount() const { return groupCount_; }
     int AlertCount() const { return alertCount_; }
@@ -72,6 +76,7 @@ private:
     int alertCount_ = 100;
     int addressDisplay_ = 1;
     bool frozen_ = false;
+    int addressBookRequests_ = 0;
 };
 
 } // namespace lk

@@ -14,7 +14,6 @@ class QWidget;
 namespace lk {
 
 class AlertPane;
-class CommandCenter;
 class DetectorPane;
 class RightsService;
 class SystemLogStore;
@@ -37,9 +36,8 @@ public:
 // Everything the main window reaches outside itself. A member left empty takes the default
 // named beside it, so the program sets only what it has and tests set what they script.
 struct ShellSeams {
-    std::shared_ptr<RightsService> rights;   // default: grants everything
-    std::shared_ptr<CommandCenter> commands; // default: commands do nothing
-    std::shared_ptr<ConsoleParts> parts;     // default: nothing loaded or saved
+    std::shared_ptr<RightsService> rights; // default: grants everything
+    std::shared_ptr<ConsoleParts> parts;   // default: nothing loaded or saved
 
     // Creates the child windows (widgets without a parent; the frame takes them over).
     // Default: the placeholder windows.

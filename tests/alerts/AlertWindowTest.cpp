@@ -87,8 +87,8 @@ protected:
 
 TEST_F(AlertWindowTest, TreeShowsGroupsRowsAndTheCaption) {
     Start();
-    form->OnAlert(Alert("10.0.0.1", 0x3));
-    form->OnAlert(Alert("10.0.0.2", 0x2));
+    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3));
+    emit form->Reports().alertReceived(Alert("10.0.0.2", 0x2));
     EXPECT_EQ(window->windowTitle(), "日志信息::分类方式::危害程度");
     QAbstractItemModel* model = window->Tree()->model();
     const QModelIndex high = model->index(0, 0);
@@ -120,8 +120,8 @@ TEST_F(AlertWindowTest, TreeShowsGroupsRowsAndTheCaption) {
 
 TEST_F(AlertWindowTest, SideBarLockAndClearReachTheWindow) {
     Start();
-    form->OnAlert(Alert("10.0.0.1"));
-    form->OnAlert(Alert("192.1.5.6"));
+    emit form->Reports().alertReceived(Alert("10.0.0.1"));
+    emit form->Reports().alertReceived(Alert("192.1.5.6"));
     form->Alerts()->SetGrouping(2);
     EXPECT_EQ(window->windowTitle(), "日志信息::分类方式::源地址");
     EXPECT_EQ(window->Tree()->model()->index(0, 0).data().toString(), "192"); // newest on top
@@ -143,8 +143,8 @@ TEST_F(AlertWindowTest, SideBarLockAndClearReachTheWindow) {
 
 TEST_F(AlertWindowTest, IgnoreActionsAndTheEditorKeepTheirRulesAcrossARestart) {
     Start();
-    form->OnAlert(Alert("10.0.0.200"));
-    form->OnAlert(Alert("10.0.0.7", 0x3, "<a&b>"));
+    emit form->Reports().alertReceived(Alert("10.0.0.200"));
+    emit form->Reports().alertReceived(Alert("10.0.0.7", 0x3, "<a&b>"));
     EXPECT_EQ(form->StatusText(3), "共加载了0条事件过滤规则");
     Trigger("ActFilteAllSrc"); // nothing selected: nothing happens
     EXPECT_TRUE(box->Seen().empty());
@@ -174,8 +174,8 @@ TEST_F(AlertWindowTest, IgnoreActionsAndTheEditorKeepTheirRulesAcrossARestart) {
     form.reset();
     Start();
     EXPECT_EQ(form->StatusText(3), "共加载了1条事件过滤规则");
-    form->OnAlert(Alert("10.0.0.200"));
-    form->OnAlert(Alert("10.0.0.8"));
+    emit form->Reports().alertReceived(Alert("10.0.0.200"));
+    emit form->Reports().alertReceived(Alert("10.0.0.8"));
     EXPECT_EQ(window->Tree()->model()->rowCount(window->Tree()->model()->index(0, 0)), 1);
 }
 
@@ -183,12 +183,13 @@ TEST_F(AlertWindowTest, SelectionGoesWithItsRowWhenTheRowIsCut) {
     Start();
     form->Alerts()->SetLimits(5, 5);
     for (int i = 0; i < 5; ++i)
-        form->OnAlert(Alert("10.0.0.1"));
+        emit form->Reports().alertReceived(Alert("10.0.0.1"));
     Select({0, 3});
-    form->OnAlert(Alert("10.0.0.1")); // the selected row moves down, still there
+    emit form->Reports().alertReceived(
+        Alert("10.0.0.1")); // the selected row moves down, still there
     ASSERT_NE(window->SelectedRow(), nullptr);
     EXPECT_EQ(window->SelectedRow()->SequenceNumber, 2u);
-    form->OnAlert(Alert("10.0.0.1")); // now it is cut
+    emit form->Reports().alertReceived(Alert("10.0.0.1")); // now it is cut
     EXPECT_EQ(window->SelectedNode(), nullptr);
     EXPECT_FALSE(form->Alerts()->HasDetailRow());
     Trigger("ActFilteAllSrc");
@@ -198,10 +199,10 @@ TEST_F(AlertWindowTest, SelectionGoesWithItsRowWhenTheRowIsCut) {
 // Ctrl+L's action: what comes during the lock shows after it, newest on top.
 TEST_F(AlertWindowTest, AlertsThatCameDuringTheLockShowWhenItIsReleased) {
     Start();
-    form->OnAlert(Alert("10.0.0.1"));
+    emit form->Reports().alertReceived(Alert("10.0.0.1"));
     Trigger("actLockFrm");
-    form->OnAlert(Alert("10.0.0.2"));
-    form->OnAlert(Alert("10.0.0.3"));
+    emit form->Reports().alertReceived(Alert("10.0.0.2"));
+    emit form->Reports().alertReceived(Alert("10.0.0.3"));
     QAbstractItemModel* model = window->Tree()->model();
     const QModelIndex high = model->index(0, 0);
     EXPECT_EQ(model->rowCount(high), 1);
@@ -246,29 +247,29 @@ TEST_F(AlertWindowTest, ColumnsFitTheirTextsAndKeepTheOperatorsWidths) {
         return tree->fontMetrics().horizontalAdvance(QString::fromLatin1(text));
     };
     const QByteArray name = "A very long event name that an operator must read to the end";
-    form->OnAlert(Alert("10.0.0.1", 0x3, name));
+    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3, name));
     EXPECT_GE(header->sectionSize(event), width(name));
     EXPECT_GE(header->sectionSize(time), width(AlertTimeText(0).toLatin1()));
     EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last),
               tree->viewport()->width());
     const QByteArray longer = name + " and on and on";
-    form->OnAlert(Alert("10.0.0.1", 0x3, longer));
+    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3, longer));
     EXPECT_GE(header->sectionSize(event), width(longer));
     const int fitted = header->sectionSize(event);
-    form->OnAlert(Alert("10.0.0.1", 0x3, "x"));
+    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3, "x"));
     EXPECT_EQ(header->sectionSize(event), fitted);
 
     DragSectionEdge(header, event, -60);
     const int chosen = fitted - 60;
     ASSERT_EQ(header->sectionSize(event), chosen);
-    form->OnAlert(Alert("10.0.0.1", 0x3, longer + longer));
+    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3, longer + longer));
     EXPECT_EQ(header->sectionSize(event), chosen);
     form->Alerts()->SetGrouping(int(AlertGrouping::Detector));
     EXPECT_EQ(header->sectionSize(event), chosen);
     form->Alerts()->SetGrouping(int(AlertGrouping::Severity));
     box->QueueAnswer(MessageBox::Answer::Yes);
     Trigger("ActClearAllLog");
-    form->OnAlert(Alert("10.0.0.1", 0x3, longer + longer));
+    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3, longer + longer));
     EXPECT_EQ(header->sectionSize(event), chosen);
 }
 

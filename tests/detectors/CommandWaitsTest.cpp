@@ -57,7 +57,7 @@ TEST_F(CommandWaitsTest, ALongWaitKeepsItsLengthAndLeavesTheProcessorAlone) {
         {"stop command",
          [&] {
              commands.waitChecks = kWaitMs / commands.waitSleepMs;
-             commands.Run(QStringLiteral("ActStopAgent"));
+             commands.StopDetector();
          },
          "停止探测器运行超时，请稍后再试"},
         {"restart after new parameters",

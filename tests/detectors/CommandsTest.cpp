@@ -5,13 +5,15 @@
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
-#include "shell/WaitingBox.h"
 #include "messaging/MessageTypes.h"
 #include "shell/MainWindow.h"
+#include "shell/WaitingBox.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -68,7 +70,7 @@ protected:
         return out;
     }
     // What the main window does once the operator's right is checked.
-    void Run(const char* action) { wiring->Commands().Run(QString::fromLatin1(action)); }
+    void Run(const char* action) { emit form->Actions()[action]->approved(); }
     QString TopLogText() const {
         QTreeWidget* log = wiring->Pane()->SystemLog();
         return log->topLevelItemCount() ? log->topLevelItem(0)->text(1) : QString();
@@ -280,15 +282,15 @@ TEST(CommandsWithoutServiceTest, ServerQuestionsNameTheDetector) {
     DetectorWindow pane(console);
     ScopedScriptedBox box;
     DetectorCommands commands(console, [&] { return &pane.Table(); });
-    const std::pair<const char*, const char*> cases[] = {
-        {"ActRestartSrv", "重新启动10.8.0.2的防火墙适配器所在的服务器，确认执行该操作?"},
-        {"ActStopSrv", "关闭10.8.0.2的防火墙适配器所在的服务器，确认执行该操作?"},
+    const std::pair<int, const char*> cases[] = {
+        {WM_AGENT_REBOOTHOST, "重新启动10.8.0.2的防火墙适配器所在的服务器，确认执行该操作?"},
+        {WM_AGENT_SHUTDOWNHOST, "关闭10.8.0.2的防火墙适配器所在的服务器，确认执行该操作?"},
     };
     console.current = {HostToNet(0x0A080002), 4, 7};
     for (const auto& [action, question] : cases) {
         box->QueueAnswer(MessageBox::Answer::Yes);
         console.posted.clear();
-        commands.Run(QString::fromLatin1(action));
+        commands.ConfirmAndSend(action, QStringLiteral("服务器"));
         ASSERT_FALSE(box->Seen().empty()) << action;
         EXPECT_EQ(box->Seen().back().text, QString::fromUtf8(question)) << action;
         ASSERT_EQ(console.posted.size(), 1u) << action;
@@ -318,7 +320,7 @@ TEST(CommandsWithoutServiceTest, RuleEditingAndRollBackFollowTheObjectType) {
         console.posted.clear();
         console.pages.clear();
         console.current = {address, c.type, 7};
-        commands.Run("ActRuleSet");
+        commands.EditRules();
         if (c.posted) {
             ASSERT_EQ(console.posted.size(), 1u);
             EXPECT_EQ(console.posted[0].number, c.posted);
@@ -341,12 +343,48 @@ TEST(CommandsWithoutServiceTest, RuleEditingAndRollBackFollowTheObjectType) {
     console.actions["ActComback"]->setEnabled(true);
     box->QueueAnswer(MessageBox::Answer::No);
     console.posted.clear();
-    commands.Run("ActComback");
+    commands.RollBack();
     EXPECT_TRUE(QFile::exists(log));
     EXPECT_TRUE(console.posted.empty());
-    commands.Run("ActComback");
+    commands.RollBack();
     EXPECT_FALSE(QFile::exists(log));
     ASSERT_EQ(console.posted.size(), 1u);
     EXPECT_EQ(console.posted[0].number, WM_AGENT_ROLLBACK);
     EXPECT_FALSE(console.actions["ActComback"]->isEnabled());
+}
+
+// The parameter text the waiting box waited for closes the box; the dialog opens only for the
+// selected detector's type, only for the two types that have one, and only while none is open.
+TEST(CommandsWithoutServiceTest, ParameterTextOpensTheSelectedDetectorsDialog) {
+    RecordingConsole console;
+    ScopedScriptedBox box;
+    DetectorCommands commands(console, [] { return nullptr; });
+    struct Case {
+        int selected;
+        int received;
+        bool opens;
+    };
+    const Case cases[] = {{1, 1, true}, {16, 16, true}, {1, 16, false}, {4, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.selected << " receives " << c.received);
+        console.current = {HostToNet(0x0A080001), c.selected, 7};
+        const QPointer<WaitingBox> waiting = commands.ShowWaitingBox();
+        int opened = 0;
+        // Notes the dialog the text opens; a second text meanwhile opens nothing beside it.
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            opened += commands.IsParameterDialogOpen();
+            commands.ShowWaitingBox();
+            commands.OnParametersReceived(c.received, "<CLASS>\n</CLASS>");
+            opened += QApplication::activeModalWidget() != modal;
+            modal->close();
+        });
+        commands.OnParametersReceived(c.received, "<CLASS>\n</CLASS>");
+        EXPECT_EQ(commands.OpenBox(), nullptr) << "the waiting box stayed";
+        EXPECT_EQ(opened, c.opens ? 1 : 0);
+        EXPECT_FALSE(commands.IsParameterDialogOpen());
+        QApplication::processEvents();
+    }
 }

@@ -5,6 +5,7 @@
 #include "detectors/ActivateDetectorDialog.h"
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
+#include "detectors/EventGuard.h"
 #include "messaging/ConsoleErrors.h"
 #include "platform/DebugLog.h"
 
@@ -215,7 +216,10 @@ TEST(EventGuardTest, AFailureEndsItsEventWithABoxAndTheWindowLivesOn) {
         {"server restart",
          [&] {
              console.current = {Net("10.1.0.5"), 1, 7};
-             commands.Run(QStringLiteral("ActRestartSrv")); // the question is answered yes
+             // As the approved command runs it; the question is answered yes.
+             EventGuard::Run([&] {
+                 commands.ConfirmAndSend(WM_AGENT_REBOOTHOST, QStringLiteral("重启服务器"));
+             });
          },
          "main window gone"},
         {"activation",

@@ -418,7 +418,7 @@ protected:
             }
         });
         watch.start();
-        commands.Run(QStringLiteral("ActAgcSet"));
+        commands.RequestParameters();
         const quint32 asked = form->Link().Pending().msgid;
         const bool finished =
             WaitFor([&] { return opened && !commands.IsParameterDialogOpen(); }, kLimitMs + 5000);

@@ -4,8 +4,8 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
-#include "shell/WaitingBox.h"
 #include "shell/MainWindow.h"
+#include "shell/WaitingBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +78,7 @@ TEST_F(LiveDetectorsTest, StopAndStartShowTheWaitAndTheStateChange) {
         {"ActStartAgent", true, "10.10.0.11的网络探测器启动运行"},
     };
     for (const Step& s : steps) {
-        wiring->Commands().Run(QString::fromLatin1(s.action));
+        emit form->Actions()[s.action]->approved();
         WaitingBox* waiting = wiring->Commands().OpenBox();
         ASSERT_NE(waiting, nullptr);
         EXPECT_EQ(waiting->LineText(waiting->LineCount() - 1), QString::fromUtf8(s.done))

@@ -4,12 +4,12 @@
 #include "FakeService.h"
 #include "LivePeers.h"
 #include "detectors/DetectorCommands.h"
+#include "detectors/DetectorParametersDialog.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
-#include "shell/WaitingBox.h"
-#include "detectors/DetectorParametersDialog.h"
 #include "messaging/MessageTypes.h"
 #include "shell/MainWindow.h"
+#include "shell/WaitingBox.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,10 +145,14 @@ TEST_F(AgentConfigTest, AFailedCheckShowsItsPageAndSendsNothing) {
         const char* text;
     };
     const Case cases[] = {
-        {"masterAddressEdit", "127.0.0.1", DetectorParametersDialog::PageMaster, "主控台IP不能为127.0.0.1"},
-        {"IPAddress4", "10.0.0.5", DetectorParametersDialog::PageRemote, "远程控制台IP地址中不能填写本机IP"},
-        {"dataAddressEdit", "127.0.0.1", DetectorParametersDialog::PageData, "数据传输IP地址中不能填写本机IP"},
-        {"masterAddressEdit", "10.0.1", DetectorParametersDialog::PageMaster, "'10.0.1' 不是有效的IP地址"},
+        {"masterAddressEdit", "127.0.0.1", DetectorParametersDialog::PageMaster,
+         "主控台IP不能为127.0.0.1"},
+        {"IPAddress4", "10.0.0.5", DetectorParametersDialog::PageRemote,
+         "远程控制台IP地址中不能填写本机IP"},
+        {"dataAddressEdit", "127.0.0.1", DetectorParametersDialog::PageData,
+         "数据传输IP地址中不能填写本机IP"},
+        {"masterAddressEdit", "10.0.1", DetectorParametersDialog::PageMaster,
+         "'10.0.1' 不是有效的IP地址"},
     };
     for (const Case& c : cases) {
         auto d = Make();
@@ -260,7 +264,7 @@ protected:
 
 TEST_F(ParameterHostingTest, RefusalAndAcknowledgementReachTheOneOpenDialog) {
     DetectorCommands& commands = wiring->Commands();
-    wiring->Commands().Run("ActAgcSet");
+    wiring->Commands().RequestParameters();
     std::optional<TOIHeader> request;
     ASSERT_TRUE(WaitFor([&] { return (request = Sent(TOIType::GetParameters)).has_value(); }));
 
@@ -272,7 +276,8 @@ TEST_F(ParameterHostingTest, RefusalAndAcknowledgementReachTheOneOpenDialog) {
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         WaitingBox* waiting = commands.OpenBox();
-        auto* dialog = qobject_cast<DetectorParametersDialog*>(commands.OpenParameterDialogWindow());
+        auto* dialog =
+            qobject_cast<DetectorParametersDialog*>(commands.OpenParameterDialogWindow());
         if (step == 0 && dialog && dialog->isVisible()) {
             step = 1;
             title = dialog->windowTitle();
@@ -380,7 +385,8 @@ protected:
     }
     // Asks for the parameters of `key`, lets `edit` change the dialog, saves, and returns the
     // waiting box's lines once the restart has ended.
-    QStringList Change(const DetectorKey& key, const std::function<void(DetectorParametersDialog*)>& edit) {
+    QStringList Change(const DetectorKey& key,
+                       const std::function<void(DetectorParametersDialog*)>& edit) {
         DetectorCommands& commands = wiring->Commands();
         table->SelectRow(table->FindDetectorRow(key));
         bool saved = false;
@@ -389,7 +395,8 @@ protected:
         QElapsedTimer clock;
         clock.start();
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<DetectorParametersDialog*>(commands.OpenParameterDialogWindow());
+            auto* dialog =
+                qobject_cast<DetectorParametersDialog*>(commands.OpenParameterDialogWindow());
             WaitingBox* waiting = commands.OpenBox();
             if (clock.elapsed() > 25000 && lines.isEmpty()) {
                 // Stuck: end the modal loops so that the test can fail.
@@ -411,7 +418,7 @@ protected:
             }
         });
         driver.start(10);
-        commands.Run("ActAgcSet");
+        commands.RequestParameters();
         EXPECT_TRUE(
             WaitFor([&] { return !lines.isEmpty() && !commands.IsParameterDialogOpen(); }, 30000))
             << peers.sim.readAll().constData() << Texts(*box).join('|').toStdString();
@@ -443,8 +450,9 @@ const QStringList kRestarted = {
 } // namespace
 
 TEST_F(ParameterRestartTest, ANewFilterTimeRestartsOnlyTheDetector) {
-    const QStringList lines =
-        Change(network, [](DetectorParametersDialog* d) { Child<QSpinBox>(d, "filterTimeSpin")->setValue(30); });
+    const QStringList lines = Change(network, [](DetectorParametersDialog* d) {
+        Child<QSpinBox>(d, "filterTimeSpin")->setValue(30);
+    });
     EXPECT_EQ(lines, kRestarted);
     EXPECT_EQ(Stops("10.10.0.21/1"), 1);
     EXPECT_EQ(Stops("10.10.0.21/16"), 0);
@@ -453,8 +461,9 @@ TEST_F(ParameterRestartTest, ANewFilterTimeRestartsOnlyTheDetector) {
 }
 
 TEST_F(ParameterRestartTest, ANewMainConsoleRestartsEveryDetectorAtTheAddress) {
-    const QStringList lines = Change(
-        network, [](DetectorParametersDialog* d) { Child<QLineEdit>(d, "masterAddressEdit")->setText("10.9.9.9"); });
+    const QStringList lines = Change(network, [](DetectorParametersDialog* d) {
+        Child<QLineEdit>(d, "masterAddressEdit")->setText("10.9.9.9");
+    });
     EXPECT_EQ(lines, kRestarted);
     EXPECT_EQ(Stops("10.10.0.21/1"), 1);
     EXPECT_EQ(Stops("10.10.0.21/16"), 1);
@@ -475,8 +484,9 @@ TEST_F(ParameterRestartTest, ADetectorThatNeverStopsEndsTheRestartWithTheStopTim
                      [&] { table->ApplyStatusReport(silent, Status("10.10.0.21", 4), true); });
     keepAlive.start(50);
     ASSERT_TRUE(WaitFor([&] { return table->IsDetectorRunning(silent); }));
-    const QStringList lines = Change(
-        network, [](DetectorParametersDialog* d) { Child<QLineEdit>(d, "masterAddressEdit")->setText("10.9.9.9"); });
+    const QStringList lines = Change(network, [](DetectorParametersDialog* d) {
+        Child<QLineEdit>(d, "masterAddressEdit")->setText("10.9.9.9");
+    });
     EXPECT_EQ(lines,
               (QStringList{"等待探测器响应...", "规则发送成功", "使新规则生效需要重新启动探测器",
                            "停止探测器运行", "停止探测器运行超时，请稍后再试"}));

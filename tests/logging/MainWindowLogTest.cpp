@@ -19,13 +19,6 @@ namespace {
 const auto* const kWidgetsApp =
     ::testing::AddGlobalTestEnvironment(new test::WidgetsAppEnvironment);
 
-struct RecordingCommands : CommandCenter {
-    QStringList ran;
-    QList<QByteArray> sessions;
-    void Run(const QString& name) override { ran << name; }
-    void OnSessionData(const QByteArray& body) override { sessions << body; }
-};
-
 // The main window over an installation with the session log writer and a SQLite log database,
 // wired the way the program wires them.
 class MainWindowLogTest : public ::testing::Test {
@@ -40,13 +33,13 @@ protected:
         ASSERT_TRUE(logs_->OpenAtStart(app_.path()));
 
         ShellSeams seams;
-        commands_ = std::make_shared<RecordingCommands>();
         sessionLog_ = std::make_shared<XmlSessionLog>();
-        seams.commands = std::make_shared<SessionLogCommands>(commands_, sessionLog_);
         seams.parts = std::make_shared<SessionLogParts>(app_.path(), nullptr, sessionLog_);
         seams.openLogStore = [logs = logs_](const QString& dir) { return logs->OpenStore(dir); };
         seams.exitPauseMs = 0;
         form_ = std::make_unique<MainWindow>(app_.path(), std::move(seams));
+        sessionCommands_ = std::make_unique<SessionLogCommands>(sessionLog_);
+        sessionCommands_->Connect(*form_);
         box_->Clear(); // the missing class.conf
     }
 
@@ -80,17 +73,17 @@ protected:
 
     QTemporaryDir app_;
     std::shared_ptr<LogDatabase> logs_;
-    std::shared_ptr<RecordingCommands> commands_;
     std::shared_ptr<XmlSessionLog> sessionLog_;
     std::unique_ptr<MainWindow> form_;
+    std::unique_ptr<SessionLogCommands> sessionCommands_;
     test::ScopedScriptedBox box_;
 };
 
 TEST_F(MainWindowLogTest, SessionRecordsReachTheLogAndTheMenuEmptiesIt) {
     ASSERT_TRUE(sessionLog_->IsOpen());
-    form_->OnSessionData("<session seq=\"1\"/>");
-    form_->OnSessionData("<session seq=\"2\"/>");
-    EXPECT_EQ(commands_->sessions.size(), 2) << "the blink no longer hears of session data";
+    // The session records as the message handler announces them.
+    emit form_->Reports().sessionDataReceived("<session seq=\"1\"/>");
+    emit form_->Reports().sessionDataReceived("<session seq=\"2\"/>");
     EXPECT_TRUE(SessionFile().contains("<session seq=\"1\"/>\n<session seq=\"2\"/>"));
 
     auto* clear = form_->findChild<QAction*>(QStringLiteral("MenuClearSession"));
@@ -98,7 +91,6 @@ TEST_F(MainWindowLogTest, SessionRecordsReachTheLogAndTheMenuEmptiesIt) {
     clear->trigger();
     EXPECT_FALSE(SessionFile().contains("<session"));
     EXPECT_TRUE(SessionFile().contains("<root>"));
-    EXPECT_TRUE(commands_->ran.isEmpty());
 
     form_->CloseWithoutQuestions();
     EXPECT_FALSE(sessionLog_->IsLoaded()) << "the writer library stayed loaded after the exit";

@@ -4,7 +4,6 @@
 #include "messaging/Addresses.h"
 #include "messaging/DetectorLink.h"
 #include "messaging/MessageTypes.h"
-#include "shell/ConsoleRoutes.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -17,11 +16,10 @@ using lk::test::WaitFor;
 
 namespace {
 
-// Records what the handlers hand to the windows.
-struct RecordingRoutes : ConsoleRoutes {
+// Answers the handlers' questions and records what they announce.
+struct RecordingConsole : ConsoleState {
     std::vector<std::string> calls;
-    bool waitingBox = false, parameterDialog = false, clockSync = false, master = true;
-    int selectedType = 1;
+    bool waitingBox = false, clockSync = false, master = true;
     QByteArray lastBody;
     std::vector<StatusReport> status;
     std::vector<StopNotice> stops;
@@ -30,48 +28,55 @@ struct RecordingRoutes : ConsoleRoutes {
     void Note(const std::string& s) { calls.push_back(s); }
     bool HasDetectorWindow() const override { return true; }
     bool HasAlertWindow() const override { return true; }
-    void OnStatus(const StatusReport& r) override { status.push_back(r); }
-    void OnSystemLog(const SystemLogReport& r) override {
-        Note("syslog " + r.source.toStdString() + "|" + r.message.toStdString());
-    }
-    void OnStopNotice(const StopNotice& r) override { stops.push_back(r); }
-    void OnTraffic(const TrafficReport& r) override {
-        Note("traffic " + std::to_string(r.values[19]));
-    }
-    void OnInfo(const InfoReport& r) override { infos.push_back(r); }
     bool IsRunningUnderThisConsole(quint32, int) const override { return master; }
-    void SendClockSync(quint32 a, int) override { Note("clock " + DottedFromNet(a).toStdString()); }
-    void RequestLogSync(quint32 a) override { Note("synclog " + DottedFromNet(a).toStdString()); }
-    void OnAlert(const AlertMessage& m) override { Note("alert " + std::to_string(m.objectType)); }
-    void OnIntranetAlert(const AlertMessage& m) override {
-        Note("intranet " + std::to_string(m.objectType));
-    }
-    void OnTransferAcknowledged() override { Note("ack"); }
-    void OnBlockAcknowledged() override { Note("block"); }
-    void OnParametersAccepted() override { Note("accepted"); }
-    void ShowStatusText(const QString& t) override { Note("status " + t.toStdString()); }
     bool IsWaitingBoxOpen() const override { return waitingBox; }
-    void AddWaitingLine(const QString& t, int icon) override {
-        Note("line " + t.toStdString() + " " + std::to_string(icon));
-    }
-    void CloseWaitingBox() override {
-        waitingBox = false;
-        Note("close box");
-    }
-    bool IsParameterDialogOpen() const override { return parameterDialog; }
-    int SelectedObjectType() const override { return selectedType; }
-    void OpenParameterDialog(int type, const QByteArray& body) override {
-        lastBody = body;
-        Note("dialog " + std::to_string(type));
-    }
-    void ShowSessionReply(bool ok) override { Note(ok ? "session ok" : "session failed"); }
     bool ClockSyncEnabled() const override { return clockSync; }
+
+    void Listen(ConsoleHandlers& h) {
+        using H = ConsoleHandlers;
+        QObject::connect(&h, &H::statusReceived,
+                         [this](const StatusReport& r) { status.push_back(r); });
+        QObject::connect(&h, &H::systemLogReceived, [this](const SystemLogReport& r) {
+            Note("syslog " + r.source.toStdString() + "|" + r.message.toStdString());
+        });
+        QObject::connect(&h, &H::stopNoticeReceived,
+                         [this](const StopNotice& r) { stops.push_back(r); });
+        QObject::connect(&h, &H::trafficReceived, [this](const TrafficReport& r) {
+            Note("traffic " + std::to_string(r.values[19]));
+        });
+        QObject::connect(&h, &H::infoReceived, [this](const InfoReport& r) { infos.push_back(r); });
+        QObject::connect(&h, &H::clockSyncDue, [this](quint32 a, int) {
+            Note("clock " + DottedFromNet(a).toStdString());
+        });
+        QObject::connect(&h, &H::logSyncDue,
+                         [this](quint32 a) { Note("synclog " + DottedFromNet(a).toStdString()); });
+        QObject::connect(&h, &H::alertReceived, [this](const AlertMessage& m) {
+            Note("alert " + std::to_string(m.objectType));
+        });
+        QObject::connect(&h, &H::intranetAlertReceived, [this](const AlertMessage& m) {
+            Note("intranet " + std::to_string(m.objectType));
+        });
+        QObject::connect(&h, &H::transferAcknowledged, [this] { Note("ack"); });
+        QObject::connect(&h, &H::blockAcknowledged, [this] { Note("block"); });
+        QObject::connect(&h, &H::parametersAccepted, [this] { Note("accepted"); });
+        QObject::connect(&h, &H::registrationRefused,
+                         [this](const QString& t) { Note("status " + t.toStdString()); });
+        QObject::connect(&h, &H::parametersRefused,
+                         [this](const QString& t) { Note("refused " + t.toStdString()); });
+        QObject::connect(&h, &H::parametersReceived, [this](int type, const QByteArray& body) {
+            lastBody = body;
+            Note("parameters " + std::to_string(type));
+        });
+        QObject::connect(&h, &H::sessionReplied,
+                         [this](bool ok) { Note(ok ? "session ok" : "session failed"); });
+    }
 };
 
 class HandlersTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::EnsureApp(); }
     void SetUp() override {
+        routes.Listen(handlers);
         link.SetService("127.0.0.1", service.Port());
         link.SetBindAddress(0x0A000001); // 10.0.0.1
         link.SetInfoBroadcastTiming(60000, 60000);
@@ -111,7 +116,7 @@ protected:
 
     FakeService service;
     DetectorLink link;
-    RecordingRoutes routes;
+    RecordingConsole routes;
     ConsoleHandlers handlers{link, routes};
 };
 
@@ -218,38 +223,28 @@ TEST_F(HandlersTest, FailureReplies) {
     Receive(TOIType::Failure, session + 5, "");
     Receive(TOIType::Failure, session, "");
     EXPECT_EQ(routes.calls,
-              (std::vector<std::string>{"line 配置失败,请稍后再试 1", "session failed"}));
+              (std::vector<std::string>{"refused 配置失败,请稍后再试", "session failed"}));
     EXPECT_EQ(link.Pending().kind, PendingRequest::None);
 }
 
-TEST_F(HandlersTest, ParametersReplyOpensTheDialogOfTheSelectedType) {
+// A detector's parameter text is announced only while the waiting box waits for it, and only
+// as the answer to the request for it (the commands choose the dialog).
+TEST_F(HandlersTest, ParametersReplyIsAnnouncedWhileTheWaitingBoxWaitsForIt) {
     link.SetPendingKind(PendingRequest::Parameters);
     Receive(TOIType::Parameters, Pending(), "<CLASS>\n</CLASS>"); // no waiting box
     routes.waitingBox = true;
     Receive(TOIType::Parameters, Pending() - 1, "<CLASS>\n</CLASS>");
     EXPECT_TRUE(routes.calls.empty());
-    Receive(TOIType::Parameters, Pending(), "<CLASS>\n</CLASS>", 1);
-    EXPECT_EQ(routes.calls, (std::vector<std::string>{"close box", "dialog 1"}));
+    Receive(TOIType::Parameters, Pending(), "<CLASS>\n</CLASS>", 16);
+    EXPECT_EQ(routes.calls, (std::vector<std::string>{"parameters 16"}));
     EXPECT_TRUE(routes.lastBody.startsWith("<CLASS>\n</CLASS>"));
-
-    routes.calls.clear();
-    routes.waitingBox = true;
-    routes.selectedType = 16;
-    Receive(TOIType::Parameters, Pending(), "x", 1); // another type is selected
-    routes.waitingBox = true;
-    routes.parameterDialog = true;
-    Receive(TOIType::Parameters, Pending(), "x", 16);
-    EXPECT_EQ(routes.calls, (std::vector<std::string>{"close box", "close box"}));
 
     // The text answers the request for it even when other requests went out since.
     routes.calls.clear();
-    routes.selectedType = 1;
-    routes.parameterDialog = false;
-    routes.waitingBox = true;
     const quint32 request = link.SendRequest(0x0A0A0005, 1, TOIType::GetParameters, nullptr);
     link.SendRequest(0x0A0A0005, ObjType::IdsChannel, TOIType::SyncLogs, nullptr);
     Receive(TOIType::Parameters, request, "<CLASS>\n</CLASS>", 1);
-    EXPECT_EQ(routes.calls, (std::vector<std::string>{"close box", "dialog 1"}));
+    EXPECT_EQ(routes.calls, (std::vector<std::string>{"parameters 1"}));
 }
 
 TEST_F(HandlersTest, ReportsAreCutByTheirShapes) {

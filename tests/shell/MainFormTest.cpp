@@ -1,25 +1,23 @@
 #include "WidgetTestSupport.h"
 #include "platform/EventLoopWait.h"
+#include "platform/HelpWindow.h"
 #include "platform/WindowMessage.h"
 #include "public/ConsoleDateTime.h"
 #include "shell/ChildLayout.h"
-#include "shell/CommandCenter.h"
+#include "shell/CommandAction.h"
 #include "shell/IconTheme.h"
 #include "shell/MainActions.h"
+#include "shell/MainWindow.h"
 #include "shell/PlaceholderPanes.h"
 #include "shell/RightsService.h"
 #include "shell/RuleAgeTip.h"
-#include "shell/SystemLogStore.h"
 #include "shell/SideBarWidget.h"
-#include "shell/MainWindow.h"
-#include "platform/HelpWindow.h"
+#include "shell/SystemLogStore.h"
 
 #include <QAction>
-#include <QDir>
 #include <QApplication>
-#include <QTextBrowser>
-#include <QPushButton>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -29,17 +27,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QTest>
 #include <QUrl>
 #include <QWidgetAction>
 #include <QtEndian>
@@ -59,16 +59,29 @@ struct FakeRights : RightsService {
     QString UserName() const override { return QStringLiteral("operator1"); }
 };
 
-struct FakeCommands : CommandCenter {
+// Stands for the parts that carry out the commands the main window leaves to others: notes
+// each command once the main window approves it, and each command window message.
+struct FakeCommands {
     QStringList ran;
     QList<int> messages;
     std::function<void(const QString&)> onRun; // what a command does besides being noted
-    void Run(const QString& name) override {
-        ran << name;
-        if (onRun)
-            onRun(name);
+    std::unique_ptr<QObject> connections;
+
+    void Connect(MainWindow& form) {
+        connections = std::make_unique<QObject>();
+        QStringList names{"ActLocalRuleEdit", "ActCustomWin"};
+        for (const char* name : DetectorCommandNames())
+            names << QString::fromLatin1(name);
+        for (const QString& name : names)
+            QObject::connect(form.Command(name), &CommandAction::approved, connections.get(),
+                             [this, name] {
+                                 ran << name;
+                                 if (onRun)
+                                     onRun(name);
+                             });
+        QObject::connect(&form, &MainWindow::commandMessage, connections.get(),
+                         [this](const WindowMessage& m) { messages << m.Number(); });
     }
-    void OnWindowMessage(const WindowMessage& m) override { messages << m.Number(); }
 };
 
 struct FakeStore : SystemLogStore {
@@ -94,7 +107,6 @@ protected:
     void Make(std::function<void(ShellSeams&)> adjust = {}) {
         ShellSeams seams;
         seams.rights = rights;
-        seams.commands = commands;
         seams.startCompanion = [this](const QString&, const QString& name) {
             started << name;
             return true;
@@ -117,6 +129,7 @@ protected:
         if (adjust)
             adjust(seams);
         form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
+        commands->Connect(*form);
         form->resize(1000, 800);
         if (createChildren)
             form->CreateChildWindows();
@@ -222,9 +235,10 @@ TEST_F(MainFormTest, ToolBarHoldsItsButtonsInOrder) {
         else
             names << a->objectName();
     }
-    EXPECT_EQ(names.join(","), "ActRestartnetwork,ActDisconnect,-,ActLogAlyzer,-,ActArp,-,"
-                               "ActCascadeWindows,ActTileWindows,-,ActCustomWin,-,actAgent,actAlertMsg,-,"
-                               "sessionButton,-,ActHelp");
+    EXPECT_EQ(names.join(","),
+              "ActRestartnetwork,ActDisconnect,-,ActLogAlyzer,-,ActArp,-,"
+              "ActCascadeWindows,ActTileWindows,-,ActCustomWin,-,actAgent,actAlertMsg,-,"
+              "sessionButton,-,ActHelp");
     QToolButton* session = form->SessionButton();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->toolTip(), QStringLiteral("显示当前的TCP SESSION 信息"));
@@ -435,7 +449,8 @@ TEST_F(MainFormTest, IconsAreDistinctAndCaptionsWhole) {
             EXPECT_FALSE(icons[i].second.isNull()) << icons[i].first.toStdString();
             for (qsizetype j = 0; j < i; ++j)
                 EXPECT_NE(image(icons[i].second), image(icons[j].second))
-                    << icons[i].first.toStdString() << " looks like " << icons[j].first.toStdString();
+                    << icons[i].first.toStdString() << " looks like "
+                    << icons[j].first.toStdString();
         }
     };
 
@@ -468,7 +483,8 @@ TEST_F(MainFormTest, IconsAreDistinctAndCaptionsWhole) {
 
     QLabel* filterPanel = form->StatusPanel(3);
     EXPECT_GE(filterPanel->contentsRect().width(),
-              filterPanel->fontMetrics().horizontalAdvance(QStringLiteral("共加载了12345条事件过滤规则")));
+              filterPanel->fontMetrics().horizontalAdvance(
+                  QStringLiteral("共加载了12345条事件过滤规则")));
 }
 
 // Every path of the close query, and what the close steps leave on disk.
@@ -531,7 +547,8 @@ TEST_F(MainFormTest, HelpShowsAPageOverTheWindowThatAskedForIt) {
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->Browser()->toPlainText().contains("INDEX PAGE"));
     EXPECT_TRUE(help->windowTitle().startsWith(QStringLiteral("岚镜中央控制台 帮助")));
-    EXPECT_LT((help->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 40);
+    EXPECT_LT((help->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(),
+              40);
 
     QFile::remove(page.fileName()); // neither topic nor index: the installed list, never nothing
     help->ShowTopicOrIndex(107, MainWindow::kHelpContext);
@@ -881,7 +898,7 @@ TEST_F(MainFormTest, SideBarItemsSwitchViewsAndShowTipsOnce) {
 
     bar->ChooseItem(5, 0); // address book: does not stay selected
     EXPECT_EQ(bar->SelectedItem(), -1);
-    EXPECT_EQ(commands->ran, QStringList{"AddressBookEdit"});
+    EXPECT_EQ(alerts()->AddressBookRequests(), 1);
 
     commands->ran.clear();
     tipDontRemind = true;

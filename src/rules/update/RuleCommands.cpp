@@ -6,30 +6,40 @@
 #include "rules/TemplateDialog.h"
 #include "rules/update/OnlineUpdate.h"
 #include "rules/update/ScheduledUpdateDialog.h"
+#include "shell/MainActions.h"
 
 namespace lk {
 
-RuleCommands::RuleCommands(std::shared_ptr<CommandCenter> inner, QString appPath,
-                           std::function<QWidget*()> parent)
-    : ForwardingCommands(std::move(inner)), appPath_(std::move(appPath)),
-      parent_(std::move(parent)) {}
+RuleCommands::RuleCommands(QString appPath, std::function<QWidget*()> parent)
+    : appPath_(std::move(appPath)), parent_(std::move(parent)) {}
 
-void RuleCommands::Run(const QString& name) {
-    QWidget* parent = parent_ ? parent_() : nullptr;
-    if (name == u"ActLocalRuleEdit") {
-        TemplateDialogHooks hooks;
-        hooks.editor.pickObject = picker_;
-        OpenRuleTemplates(parent, appPath_, hooks);
-    } else if (name == u"ActGetRuleVer") {
-        ShowRuleLibraryInfo(parent, appPath_);
-    } else if (name == u"ActAutoUpdate") {
-        // Jobs go into the user's crontab; their details stay in the installation.
-        CrontabScheduler scheduler(AppFile(appPath_, InstallPaths::kSchedule));
-        ScheduledUpdateDialog dialog(scheduler, appPath_, {}, parent);
-        dialog.exec();
-    } else {
-        ForwardingCommands::Run(name);
-    }
+void RuleCommands::Connect(const MainActions& actions) {
+    const std::pair<const char*, void (RuleCommands::*)()> commands[] = {
+        {"ActLocalRuleEdit", &RuleCommands::EditTemplates},
+        {"ActGetRuleVer", &RuleCommands::ShowLibraryInfo},
+        {"ActAutoUpdate", &RuleCommands::ScheduleUpdates},
+    };
+    for (const auto& [name, method] : commands)
+        if (CommandAction* command = actions[name])
+            QObject::connect(command, &CommandAction::approved, &connections_,
+                             [this, method = method] { (this->*method)(); });
+}
+
+void RuleCommands::EditTemplates() {
+    TemplateDialogHooks hooks;
+    hooks.editor.pickObject = picker_;
+    OpenRuleTemplates(Parent(), appPath_, hooks);
+}
+
+void RuleCommands::ShowLibraryInfo() {
+    ShowRuleLibraryInfo(Parent(), appPath_);
+}
+
+void RuleCommands::ScheduleUpdates() {
+    // Jobs go into the user's crontab; their details stay in the installation.
+    CrontabScheduler scheduler(AppFile(appPath_, InstallPaths::kSchedule));
+    ScheduledUpdateDialog dialog(scheduler, appPath_, {}, Parent());
+    dialog.exec();
 }
 
 } // namespace lk

@@ -1,27 +1,36 @@
 #pragma once
 #include "rules/RuleEditorWindow.h"
-#include "shell/ForwardingCommands.h"
 
-#include <QPointer>
+#include <QObject>
+#include <QString>
 #include <QWidget>
 #include <functional>
 
 namespace lk {
 
+class MainActions;
+
 // The rule library's commands of the main window: the template dialog, the library's version
-// and the scheduled update. Everything else goes on to the commands it wraps.
-class RuleCommands : public ForwardingCommands {
+// and the scheduled update.
+class RuleCommands {
 public:
-    RuleCommands(std::shared_ptr<CommandCenter> inner, QString appPath,
-                 std::function<QWidget*()> parent);
-    void Run(const QString& name) override;
+    RuleCommands(QString appPath, std::function<QWidget*()> parent);
+    // Carries out the approved "ActLocalRuleEdit", "ActGetRuleVer" and "ActAutoUpdate".
+    void Connect(const MainActions& actions);
     // The address book the custom-rule dialog opens; none leaves its button disabled.
     void SetObjectPicker(ObjectPicker picker) { picker_ = std::move(picker); }
 
+    void EditTemplates();
+    void ShowLibraryInfo();
+    void ScheduleUpdates();
+
 private:
+    QWidget* Parent() const { return parent_ ? parent_() : nullptr; }
+
     QString appPath_;
     std::function<QWidget*()> parent_;
     ObjectPicker picker_;
+    QObject connections_; // ends the connections to the actions with the commands
 };
 
 } // namespace lk

@@ -1,12 +1,14 @@
 #include "rules/upgrade/RuleUpgradeCommands.h"
 
 #include "detectors/DetectorConsole.h"
-#include "messaging/MessageCatalog.h"
 #include "messaging/ConsoleErrors.h"
+#include "messaging/MessageCatalog.h"
 #include "platform/EventLoopWait.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
 #include "rules/files/RuleTypes.h"
+#include "shell/ConsoleHandlers.h"
+#include "shell/MainWindow.h"
 
 namespace lk {
 
@@ -17,12 +19,19 @@ void ShowFailure(const QString& text) {
 }
 } // namespace
 
-RuleUpgradeCommands::RuleUpgradeCommands(std::shared_ptr<CommandCenter> inner,
-                                         DetectorCommands& commands, DetectorConsole& console,
+RuleUpgradeCommands::RuleUpgradeCommands(DetectorCommands& commands, DetectorConsole& console,
                                          std::function<DetectorLink*()> link,
                                          std::function<DetectorTable*()> table)
-    : ForwardingCommands(std::move(inner)), console_(console),
-      upgrade_(commands, console, std::move(link), std::move(table)) {}
+    : console_(console), upgrade_(commands, console, std::move(link), std::move(table)) {}
+
+void RuleUpgradeCommands::Connect(MainWindow& form) {
+    QObject::connect(&form, &MainWindow::commandMessage, &connections_,
+                     [this](const WindowMessage& m) { OnWindowMessage(m); });
+    QObject::connect(&form.Reports(), &ConsoleHandlers::transferAcknowledged, &connections_,
+                     [this] { upgrade_.Transfer().OnTransferAcknowledged(); });
+    QObject::connect(&form.Reports(), &ConsoleHandlers::blockAcknowledged, &connections_,
+                     [this] { upgrade_.Transfer().OnBlockAcknowledged(); });
+}
 
 void RuleUpgradeCommands::OnWindowMessage(const WindowMessage& m) {
     switch (m.Number()) {
@@ -49,17 +58,8 @@ void RuleUpgradeCommands::OnWindowMessage(const WindowMessage& m) {
         upgrade_.RollbackRules(FromMessageKey(m.Key()));
         break;
     default:
-        ForwardingCommands::OnWindowMessage(m);
         break;
     }
-}
-
-void RuleUpgradeCommands::OnTransferAcknowledged() {
-    upgrade_.Transfer().OnTransferAcknowledged();
-}
-
-void RuleUpgradeCommands::OnBlockAcknowledged() {
-    upgrade_.Transfer().OnBlockAcknowledged();
 }
 
 } // namespace lk

@@ -1,27 +1,31 @@
 #pragma once
 #include "rules/upgrade/RuleUpgrade.h"
-#include "shell/ForwardingCommands.h"
+
+#include <QObject>
 
 namespace lk {
 
-// The rule upgrade's share of the main window's commands: window messages 1127 (upgrade),
-// 1154 (the transfer worker's announcement) and 1155 (roll-back) and the detector's
-// acknowledgements of the file transfer. Everything else goes on to the commands it wraps.
-class RuleUpgradeCommands : public ForwardingCommands {
-public:
-    RuleUpgradeCommands(std::shared_ptr<CommandCenter> inner, DetectorCommands& commands,
-                        DetectorConsole& console, std::function<DetectorLink*()> link,
-                        std::function<DetectorTable*()> table);
+class MainWindow;
+class WindowMessage;
 
-    void OnWindowMessage(const WindowMessage& message) override;
-    void OnTransferAcknowledged() override;
-    void OnBlockAcknowledged() override;
+// The rule upgrade's share of the main window: window messages 1127 (upgrade), 1154 (the
+// transfer worker's announcement) and 1155 (roll-back), and the detector's acknowledgements of
+// the file transfer.
+class RuleUpgradeCommands {
+public:
+    RuleUpgradeCommands(DetectorCommands& commands, DetectorConsole& console,
+                        std::function<DetectorLink*()> link, std::function<DetectorTable*()> table);
+
+    void Connect(MainWindow& form);
+    // Acts on the window messages above; leaves every other one to its owner.
+    void OnWindowMessage(const WindowMessage& message);
 
     RuleUpgrade& Upgrade() { return upgrade_; }
 
 private:
     DetectorConsole& console_;
     RuleUpgrade upgrade_;
+    QObject connections_; // ends the connections to the main window with the commands
 };
 
 } // namespace lk

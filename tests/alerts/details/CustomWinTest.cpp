@@ -7,6 +7,7 @@
 #include "messaging/Addresses.h"
 #include "public/ConsoleDateTime.h"
 #include "shell/ConsoleSettings.h"
+#include "shell/MainActions.h"
 #include "shell/MainWindow.h"
 #include "shell/SideBarWidget.h"
 #include "shell/WidgetTestSupport.h"
@@ -244,16 +245,13 @@ TEST(CustomWizardSeverity, ItemsAndSeverities) {
         EXPECT_EQ(CustomViewWizard::SeverityOfItem(item), 3 - item);
 }
 
-// "ActCustomWin" runs the wizard modally and saves into the settings; other commands go on.
+// "ActCustomWin" runs the wizard modally and saves into the settings once it is approved.
 TEST(CustomWinCommandsTest, TheActionSavesIntoTheSettings) {
-    struct Recorder : CommandCenter {
-        QStringList ran;
-        void Run(const QString& name) override { ran << name; }
-    };
-    auto inner = std::make_shared<Recorder>();
+    QObject owner;
+    const MainActions actions(&owner);
     ConsoleSettings settings;
-    CustomWinCommands commands(
-        inner, [&settings] { return &settings; }, [] { return nullptr; });
+    CustomWinCommands commands([&settings] { return &settings; }, [] { return nullptr; });
+    commands.Connect(actions);
     test::ScopedScriptedBox box;
     bool driven = false;
     QTimer::singleShot(0, [&] {
@@ -269,15 +267,12 @@ TEST(CustomWinCommandsTest, TheActionSavesIntoTheSettings) {
             w->Next();
         w->Finish();
     });
-    commands.Run(QStringLiteral("ActCustomWin"));
+    emit actions["ActCustomWin"]->approved();
     ASSERT_TRUE(driven);
     EXPECT_EQ(settings.customgroup, 3);
     EXPECT_EQ(settings.customsip, kAny);
     EXPECT_EQ(settings.customagent, QStringLiteral("10.0.0.9"));
     EXPECT_FALSE(settings.customwinfirstrun);
-    EXPECT_TRUE(inner->ran.isEmpty());
-    commands.Run(QStringLiteral("ActStartAgent"));
-    EXPECT_EQ(inner->ran, QStringList{QStringLiteral("ActStartAgent")});
 }
 
 // The side bar's custom view opens the wizard while no condition was ever saved, and the
@@ -294,11 +289,12 @@ TEST(CustomWinCommandsTest, SideBarOpensTheWizardUntilAConditionIsSaved) {
         return formPtr ? &formPtr->Settings() : nullptr;
     };
     ShellSeams seams;
-    seams.commands = std::make_shared<CustomWinCommands>(nullptr, settings, [] { return nullptr; });
     seams.showTip = [](QWidget*, const QString&) { return false; };
     seams.exitPauseMs = 0;
     MainWindow form(dir.path(), std::move(seams));
     formPtr = &form;
+    CustomWinCommands commands(settings, [] { return nullptr; });
+    commands.Connect(form.Actions());
     test::ScopedScriptedBox box;
 
     int opened = 0;

@@ -73,7 +73,7 @@ TEST(LiveUpgradeTest, AutomaticAndOperatorUpgradeChangeTheRulesAndRollBackRestor
         return true;
     };
     table->SelectRow(table->FindDetectorRow(key));
-    console.wiring->Commands().Run(QStringLiteral("ActRuleSet"));
+    console.wiring->Commands().EditRules();
     ASSERT_TRUE(WaitFor([&] { return version() == "9.9.9"; }, 20000))
         << peers.sim.readAll().constData();
     QAction* rollBack = console.form->Actions()["ActComback"];
@@ -81,7 +81,7 @@ TEST(LiveUpgradeTest, AutomaticAndOperatorUpgradeChangeTheRulesAndRollBackRestor
     EXPECT_TRUE(rollBack->isEnabled());
 
     // The roll-back restores the rules saved by the operator upgrade's backup.
-    console.wiring->Commands().Run(QStringLiteral("ActComback"));
+    console.wiring->Commands().RollBack();
     ASSERT_TRUE(WaitFor([&] { return version() == header.rulever; }, 20000))
         << peers.sim.readAll().constData();
     EXPECT_FALSE(QFile::exists(UpgradeFiles::RollbackMarker(dir.path())));

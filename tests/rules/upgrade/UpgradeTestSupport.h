@@ -4,10 +4,10 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorWiring.h"
 #include "detectors/MainFormConsole.h"
-#include "shell/WaitingBox.h"
 #include "rules/upgrade/RuleUpgradeCommands.h"
-#include "shell/ShellSeams.h"
 #include "shell/MainWindow.h"
+#include "shell/ShellSeams.h"
+#include "shell/WaitingBox.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QElapsedTimer>
@@ -17,8 +17,8 @@
 
 namespace lk::test {
 
-// A main window whose commands are the detector commands wrapped by the rule upgrade's, as the
-// program chains them.
+// A main window with the detector commands and the rule upgrade's connected, as the program
+// connects them.
 struct UpgradeConsole {
     explicit UpgradeConsole(const QString& dir) {
         ShellSeams seams;
@@ -26,13 +26,13 @@ struct UpgradeConsole {
         seams.exitPauseMs = 0;
         wiring = DetectorWiring::Install(seams);
         commands = std::make_shared<RuleUpgradeCommands>(
-            seams.commands, wiring->Commands(), wiring->Console(),
+            wiring->Commands(), wiring->Console(),
             [this]() -> DetectorLink* { return form ? &form->Link() : nullptr; },
             [w = wiring.get()] { return w->Table(); });
         commands->Upgrade().pauseUnitMs = 10;
-        seams.commands = commands;
         form = std::make_unique<MainWindow>(dir, std::move(seams));
         wiring->Attach(*form);
+        commands->Connect(*form);
         commands->Upgrade().Transfer().mainObject = form.get();
     }
     ~UpgradeConsole() {
