@@ -4,31 +4,29 @@
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorTableModel.h"
-#include "shell/WaitingBox.h"
 #include "platform/EventLoopWait.h"
 #include "platform/WindowMessage.h"
+#include "shell/WaitingBox.h"
 
 #include <QPushButton>
 
 namespace lk {
 
 namespace {
-constexpr int kInfoIcon = 0;
-constexpr int kMarkIcon = 1;
 constexpr int kPollMs = 10; // how often a wait looks at the detector table
 } // namespace
 
 AgentRestart::AgentRestart(DetectorCommands& commands, DetectorConsole& console)
     : commands_(commands), console_(console) {}
 
-void AgentRestart::Line(const QString& text, int icon) {
+void AgentRestart::Line(const QString& text, WaitingIcon icon) {
     if (WaitingBox* box = commands_.OpenBox())
         box->AddLine(text, icon);
 }
 
 bool AgentRestart::Fail(const QString& text) {
     if (WaitingBox* box = commands_.OpenBox()) {
-        box->AddLine(text, kMarkIcon);
+        box->AddLine(text, WaitingIcon::Warning);
         box->SetButtonEnabled(true);
         box->SetButtonCaption(QStringLiteral("退出"));
     }
@@ -36,12 +34,12 @@ bool AgentRestart::Fail(const QString& text) {
 }
 
 bool AgentRestart::Run(const DetectorKey& key, bool filterTimeChanged, bool masterChanged) {
-    Line(QStringLiteral("规则发送成功"), kInfoIcon);
+    Line(QStringLiteral("规则发送成功"), WaitingIcon::Information);
     if (WaitingBox* box = commands_.OpenBox())
         box->SetButtonEnabled(false);
     if (filterTimeChanged || masterChanged) {
-        Line(QStringLiteral("使新规则生效需要重新启动探测器"), kInfoIcon);
-        Line(QStringLiteral("停止探测器运行"), kMarkIcon);
+        Line(QStringLiteral("使新规则生效需要重新启动探测器"), WaitingIcon::Information);
+        Line(QStringLiteral("停止探测器运行"), WaitingIcon::Warning);
         std::vector<DetectorKey> stopped;
         if (!masterChanged) {
             if (!StopAndWait(key))
@@ -58,7 +56,7 @@ bool AgentRestart::Run(const DetectorKey& key, bool filterTimeChanged, bool mast
             }
         }
         EventLoopWait::Pause(commands_.parameterPauseMs);
-        Line(QStringLiteral("启动探测器"), kMarkIcon);
+        Line(QStringLiteral("启动探测器"), WaitingIcon::Warning);
         if (!masterChanged) {
             if (!StartAndWait(key, QStringLiteral("启动探测器超时，请稍后再试")))
                 return false;
@@ -69,7 +67,7 @@ bool AgentRestart::Run(const DetectorKey& key, bool filterTimeChanged, bool mast
                     return false;
         }
     }
-    Line(QStringLiteral("规则设置完毕"), kInfoIcon);
+    Line(QStringLiteral("规则设置完毕"), WaitingIcon::Information);
     if (WaitingBox* box = commands_.OpenBox()) {
         box->SetButtonEnabled(true);
         box->SetButtonCaption(QStringLiteral("完成"));

@@ -6,6 +6,8 @@
 
 namespace lk {
 
+enum class WaitingIcon;
+
 class DetectorCommands;
 class DetectorConsole;
 
@@ -25,7 +27,7 @@ private:
     bool StartAndWait(const DetectorKey& key, const QString& timeoutText);
     bool WaitUntil(const DetectorKey& key, bool running);
     bool ShowsDisconnected(const DetectorKey& key) const;
-    void Line(const QString& text, int icon);
+    void Line(const QString& text, WaitingIcon icon);
     bool Fail(const QString& text);
 
     DetectorCommands& commands_;

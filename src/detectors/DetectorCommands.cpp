@@ -10,6 +10,7 @@
 #include "detectors/SessionButtonBlinker.h"
 #include "detectors/SessionRecorder.h"
 #include "detectors/SessionRecordingDialog.h"
+#include "detectors/UpgradeChoice.h"
 #include "messaging/DetectorLink.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
@@ -33,8 +34,6 @@
 namespace lk {
 
 namespace {
-constexpr int kInfoIcon = 0;
-constexpr int kWarningIcon = 1;
 constexpr int kCommandDanger = 2;
 
 } // namespace
@@ -108,7 +107,7 @@ void DetectorCommands::Connect(MainWindow& form) {
     QObject::connect(&reports, &ConsoleHandlers::parametersAccepted, &connections_,
                      [this] { OnParametersAccepted(); });
     QObject::connect(&reports, &ConsoleHandlers::parametersRefused, &connections_,
-                     [this](const QString& line) { AddWaitingLine(line, kWarningIcon); });
+                     [this](const QString& line) { AddWaitingLine(line, WaitingIcon::Warning); });
     QObject::connect(&reports, &ConsoleHandlers::parametersReceived, &connections_,
                      [this](int objectType, const QByteArray& body) {
                          EventGuard::Run([&] { OnParametersReceived(objectType, body); });
@@ -133,7 +132,7 @@ void DetectorCommands::HandleWindowMessage(const WindowMessage& m) {
             box = ShowWaitingBox();
             box->SetButtonCaption(MessageCatalog::Message(27)); // "停止"
         }
-        box->AddLine(MessageCatalog::Message(8), kInfoIcon); // "等待探测器响应..."
+        box->AddLine(MessageCatalog::Message(8), WaitingIcon::Information); // "等待探测器响应..."
         console_.SetCurrentDetector(FromMessageKey(k));
         console_.SendRequest(k.address, k.objectType, TOIType::GetParameters, none);
         break;
@@ -266,7 +265,7 @@ void DetectorCommands::OnConsoleExit() {
     recorder_->Stop();
 }
 
-void DetectorCommands::AddWaitingLine(const QString& text, int icon) {
+void DetectorCommands::AddWaitingLine(const QString& text, WaitingIcon icon) {
     if (WaitingBox* box = OpenBox())
         box->AddLine(text, icon);
 }
@@ -324,14 +323,14 @@ void DetectorCommands::RunWaitingCommand(int windowMessage, const WaitTexts& tex
     const QPointer<WaitingBox> box = ShowWaitingBox();
     box->SetButtonCaption(QStringLiteral("退出"));
     box->SetButtonEnabled(false);
-    box->AddLine(texts.opening, kWarningIcon);
+    box->AddLine(texts.opening, WaitingIcon::Warning);
     console_.SendToMain(windowMessage, key);
     if (pauseMs > 0)
         EventLoopWait::Pause(pauseMs);
     const bool reached = WaitForStatus(key, wantRunning);
     if (reached) {
         if (box) {
-            box->AddLine(texts.done, kInfoIcon);
+            box->AddLine(texts.done, WaitingIcon::Information);
             box->SetButtonEnabled(true);
             box->SetButtonCaption(QStringLiteral("完成"));
         }
@@ -339,7 +338,7 @@ void DetectorCommands::RunWaitingCommand(int windowMessage, const WaitTexts& tex
             console_.WriteSystemLog(kCommandDanger, texts.opening);
     } else if (box) {
         box->SetButtonEnabled(true);
-        box->AddLine(texts.timeout, kWarningIcon);
+        box->AddLine(texts.timeout, WaitingIcon::Warning);
     }
 }
 
@@ -395,7 +394,7 @@ void DetectorCommands::EditRules() {
     const DetectorKey key = Selected();
     const QString address = DottedFromNet(key.ip);
     if (key.objectType == ObjType::NetworkDetector)
-        console_.PostToMain(WM_AGENT_RULEUPGRADE, key, 1);
+        console_.PostToMain(WM_AGENT_RULEUPGRADE, key, qint64(UpgradeAsker::Operator));
     else if (key.objectType == ObjType::FirewallAdapter)
         console_.OpenWebPage(
             QUrl(QStringLiteral("https://") + address + QStringLiteral("/jump.html")));

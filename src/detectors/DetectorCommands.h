@@ -10,6 +10,8 @@
 
 namespace lk {
 
+enum class WaitingIcon;
+
 class DetectorConsole;
 class DetectorTable;
 class MainWindow;
@@ -40,7 +42,7 @@ public:
     void Connect(MainWindow& form);
 
     void OnWindowMessage(const WindowMessage& message);
-    void AddWaitingLine(const QString& text, int icon);
+    void AddWaitingLine(const QString& text, WaitingIcon icon);
     void CloseWaitingBox();
     void ShowSessionReply(bool succeeded);
     void OnSessionData(const QByteArray& body);

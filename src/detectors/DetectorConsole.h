@@ -1,5 +1,6 @@
 #pragma once
 #include "detectors/DetectorKey.h"
+#include "messaging/PendingRequest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +25,7 @@ public:
     virtual quint32 SendRequest(quint32 dipHost, qint32 dobj, quint32 type,
                                 const QByteArray& body) = 0;
     // The kind of request the last one sent was, for matching its reply.
-    virtual void SetPendingKind(int /*kind*/) {}
+    virtual void SetPendingKind(PendingRequest::Kind /*kind*/) {}
     // Window messages to the main window: posted (handled later) or sent (handled now).
     virtual void PostToMain(int number, const DetectorKey& key, qint64 second = 0) = 0;
     virtual void SendToMain(int number, const DetectorKey& key, qint64 first = 0) = 0;

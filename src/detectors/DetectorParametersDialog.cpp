@@ -3,12 +3,12 @@
 #include "detectors/AgentRestart.h"
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
-#include "shell/WaitingBox.h"
 #include "messaging/Addresses.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
+#include "shell/WaitingBox.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDialogButtonBox>
@@ -26,7 +26,6 @@
 namespace lk {
 
 namespace {
-constexpr int kInfoIcon = 0;
 
 QString Caption() {
     return QString::fromUtf8(MessageCatalog::kCaption);
@@ -44,8 +43,8 @@ QString Normalised(const QString& text) {
 }
 } // namespace
 
-DetectorParametersDialog::DetectorParametersDialog(DetectorCommands& commands, DetectorConsole& console,
-                                 QWidget* parent)
+DetectorParametersDialog::DetectorParametersDialog(DetectorCommands& commands,
+                                                   DetectorConsole& console, QWidget* parent)
     : ParameterDialog(parent), commands_(commands), console_(console),
       key_(console.CurrentDetector()) {
     setObjectName(QStringLiteral("frmAgentConfig"));
@@ -261,7 +260,7 @@ bool DetectorParametersDialog::SaveParameters(bool fromQuit) {
     const QPointer<WaitingBox> box = commands_.ShowWaitingBox();
     box->SetButtonCaption(MessageCatalog::Message(27)); // "停止"
     box->SetButtonEnabled(true);
-    box->AddLine(MessageCatalog::Message(8), kInfoIcon); // "等待探测器响应..."
+    box->AddLine(MessageCatalog::Message(8), WaitingIcon::Information); // "等待探测器响应..."
     if (!SendWindowMessage(console_.MainObject(), WM_AGENT_SETCONFIG, ToMessageKey(key_), 0, 0,
                            text))
         commands_.SendParameters(key_, text);

@@ -297,8 +297,7 @@ void DetectorTable::CheckDiskAndUpgrade() {
     const int row = UpgradeChoice::ChooseRow(model_, version);
     if (row < 0 || console_.upgradeRunning)
         return;
-    constexpr qint64 kAutomaticUpgrade = 0; // not asked for by the operator
-    console_.PostToMain(WM_AGENT_RULEUPGRADE, ReadRowKey(row), kAutomaticUpgrade);
+    console_.PostToMain(WM_AGENT_RULEUPGRADE, ReadRowKey(row), qint64(UpgradeAsker::Timer));
     console_.upgradeRunning = true;
 }
 

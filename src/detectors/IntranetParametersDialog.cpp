@@ -3,10 +3,10 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
 #include "detectors/IntranetNetworkDialog.h"
-#include "shell/WaitingBox.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
+#include "shell/WaitingBox.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -25,7 +25,6 @@
 namespace lk {
 
 namespace {
-constexpr int kPlainLine = 0;
 
 constexpr const char* kCheckLabels[IntranetParameters::kCheckItems] = {
     "内网机器拨号上线", "内网机器拨号挂断",    "探测器挂起时有机器处在拨号状态中", "内网机器开机",
@@ -69,8 +68,8 @@ QPushButton* MakeButton(const QString& text, const QString& name, QWidget* paren
 
 } // namespace
 
-IntranetParametersDialog::IntranetParametersDialog(DetectorCommands& commands, DetectorConsole& console,
-                               QWidget* parent)
+IntranetParametersDialog::IntranetParametersDialog(DetectorCommands& commands,
+                                                   DetectorConsole& console, QWidget* parent)
     : ParameterDialog(parent), commands_(commands), console_(console),
       key_(console.CurrentDetector()), pages_(new QTabWidget(this)) {
     setObjectName(QStringLiteral("IntranetParametersDialog"));
@@ -202,7 +201,8 @@ QWidget* IntranetParametersDialog::MakeWindowsPage() {
     windows_->setRootIsDecorated(false);
     windows_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(addWindow_, &QPushButton::clicked, this, &IntranetParametersDialog::AddScanWindow);
-    connect(deleteWindow_, &QPushButton::clicked, this, &IntranetParametersDialog::DeleteScanWindows);
+    connect(deleteWindow_, &QPushButton::clicked, this,
+            &IntranetParametersDialog::DeleteScanWindows);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("起始时间"), widget), 0, 0);
@@ -389,7 +389,7 @@ bool IntranetParametersDialog::SaveIntranetParameters(bool fromQuit) {
     QPointer<WaitingBox> box = commands_.ShowWaitingBox();
     box->SetButtonCaption(MessageCatalog::Message(27)); // "停止"
     box->SetButtonEnabled(true);
-    box->AddLine(QStringLiteral("应用规则到探测器端"), kPlainLine);
+    box->AddLine(QStringLiteral("应用规则到探测器端"), WaitingIcon::Information);
     // The box waits modally; the acknowledgement arrives meanwhile and restarts the detector.
     box->hide();
     box->setWindowModality(Qt::ApplicationModal);

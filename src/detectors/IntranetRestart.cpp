@@ -2,9 +2,9 @@
 
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
-#include "shell/WaitingBox.h"
 #include "platform/EventLoopWait.h"
 #include "platform/WindowMessage.h"
+#include "shell/WaitingBox.h"
 
 #include <QPointer>
 #include <QThread>
@@ -13,8 +13,6 @@
 namespace lk {
 
 namespace {
-constexpr int kPlainLine = 0;
-constexpr int kMarkedLine = 1;
 
 // Pauses the calling thread without letting any event through.
 void SleepWithoutEvents(int sleeps, int ms) {
@@ -33,7 +31,7 @@ bool WaitWhileBoxLives(const QPointer<WaitingBox>& box, const std::function<bool
 
 // A failed restart: the reason with the mark, and the button to leave.
 bool Fail(WaitingBox* box, const QString& text) {
-    box->AddLine(text, kMarkedLine);
+    box->AddLine(text, WaitingIcon::Warning);
     box->SetButtonEnabled(true);
     box->SetButtonCaption(QStringLiteral("退出"));
     return false;
@@ -49,10 +47,10 @@ bool IntranetRestart::Run(const DetectorKey& key) {
     if (!box)
         return false;
     box->SetButtonEnabled(false);
-    box->AddLine(QStringLiteral("规则发送成功"), kPlainLine);
-    box->AddLine(QStringLiteral("使新规则生效需要重新启动探测器"), kPlainLine);
+    box->AddLine(QStringLiteral("规则发送成功"), WaitingIcon::Information);
+    box->AddLine(QStringLiteral("使新规则生效需要重新启动探测器"), WaitingIcon::Information);
     console_.SendToMain(WM_AGENT_STOP, key);
-    box->AddLine(QStringLiteral("停止探测器运行"), kMarkedLine);
+    box->AddLine(QStringLiteral("停止探测器运行"), WaitingIcon::Warning);
 
     const auto stopped = [this, &key] { return !commands_.IsDetectorRunning(key); };
     const bool stoppedInTime =
@@ -62,7 +60,7 @@ bool IntranetRestart::Run(const DetectorKey& key) {
     if (!stoppedInTime)
         return Fail(box, QStringLiteral("停止探测器运行超时，可能是网络忙"));
 
-    box->AddLine(QStringLiteral("启动探测器"), kMarkedLine);
+    box->AddLine(QStringLiteral("启动探测器"), WaitingIcon::Warning);
     SleepWithoutEvents(limits_.pauseSleeps, limits_.sleepMs);
     // The start is asked for again each time it has not shown within the repeat time.
     const auto running = [this, &key] { return commands_.IsDetectorRunning(key); };
@@ -76,7 +74,7 @@ bool IntranetRestart::Run(const DetectorKey& key) {
         if (up)
             break;
     }
-    box->AddLine(QStringLiteral("规则设置完毕"), kPlainLine);
+    box->AddLine(QStringLiteral("规则设置完毕"), WaitingIcon::Information);
     box->SetButtonEnabled(true);
     box->SetButtonCaption(QStringLiteral("完成"));
     return true;

@@ -19,7 +19,7 @@ quint32 MainFormConsole::SendRequest(quint32 dipHost, qint32 dobj, quint32 type,
     return form_ ? form_->Link().SendRequest(dipHost, dobj, type, body) : 0;
 }
 
-void MainFormConsole::SetPendingKind(int kind) {
+void MainFormConsole::SetPendingKind(PendingRequest::Kind kind) {
     if (form_)
         form_->Link().SetPendingKind(kind);
 }

@@ -19,7 +19,7 @@ public:
 
     quint32 SendRequest(quint32 dipHost, qint32 dobj, quint32 type,
                         const QByteArray& body) override;
-    void SetPendingKind(int kind) override;
+    void SetPendingKind(PendingRequest::Kind kind) override;
     void PostToMain(int number, const DetectorKey& key, qint64 second = 0) override;
     void SendToMain(int number, const DetectorKey& key, qint64 first = 0) override;
     quint32 OwnAddress() const override;

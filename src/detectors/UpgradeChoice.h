@@ -6,6 +6,9 @@ namespace lk {
 
 class DetectorTableModel;
 
+// Who asked for a rule upgrade: window message 1127 carries it as its second value.
+enum class UpgradeAsker : qint64 { Timer = 0, Operator = 1 };
+
 // The automatic rule upgrade of the 30-second timer: which detector, if any, gets it.
 namespace UpgradeChoice {
 

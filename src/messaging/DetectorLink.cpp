@@ -105,7 +105,7 @@ void DetectorLink::ConnectAndRegister() {
 }
 
 namespace {
-bool IsSessionKind(int kind) {
+bool IsSessionKind(PendingRequest::Kind kind) {
     return kind == PendingRequest::SessionRecording || kind == PendingRequest::SessionClearing;
 }
 } // namespace
@@ -249,7 +249,7 @@ PendingRequest DetectorLink::Pending() const {
     return pending_;
 }
 
-void DetectorLink::SetPendingKind(int kind) {
+void DetectorLink::SetPendingKind(PendingRequest::Kind kind) {
     std::lock_guard lock(sendLock_);
     pending_.kind = kind;
     // The last message is now another request's: it is no longer the transfer's to answer.
@@ -260,7 +260,7 @@ void DetectorLink::SetPendingKind(int kind) {
         parameterSet_ = 0;
     // A session request's kind is named right after it is sent.
     if (pending_.msgid == session_.msgid)
-        session_.kind = IsSessionKind(kind) ? kind : int(PendingRequest::None);
+        session_.kind = IsSessionKind(kind) ? kind : PendingRequest::None;
 }
 
 void DetectorLink::ClearPending() {

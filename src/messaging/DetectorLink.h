@@ -1,6 +1,7 @@
 #pragma once
 #include "messaging/FrameScanner.h"
 #include "messaging/MessageCodec.h"
+#include "messaging/PendingRequest.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -17,21 +18,6 @@ class QTcpSocket;
 namespace lk {
 
 class InfoBroadcaster;
-
-// What the last request sent is waiting for; replies 6 and 5 are matched against it.
-struct PendingRequest {
-    enum Kind {
-        None = 0,
-        Registration = 1,
-        FileAnnounce = 2,
-        FileBlocks = 3,
-        Parameters = 4,
-        SessionRecording = 6,
-        SessionClearing = 7,
-    };
-    quint32 msgid = 0;
-    int kind = None;
-};
 
 // The console's one connection to the TOI message service: opening and registering,
 // finding messages in the received bytes, numbering and sending requests, and the
@@ -82,7 +68,7 @@ public:
     FrameScanner& Scanner() { return scanner_; }
 
     PendingRequest Pending() const;
-    void SetPendingKind(int kind);
+    void SetPendingKind(PendingRequest::Kind kind);
     void ClearPending();
     // What a reply 6 or 5 with `msgid` answers, or nothing. A file transfer's announcement and
     // blocks, a parameter set and a session request are answered by their own msgids, even

@@ -12,7 +12,7 @@ enum WindowMessageId : int {
     WM_DEFERRED_START = 1124,     // main window: the rest of start-up, once on screen
     WM_CREATE_PROGRESS = 1125,    // main window: progress bar over status panel 1
     WM_AGENT_GETCONFIG = 1126,    // ask a detector for its parameters
-    WM_AGENT_RULEUPGRADE = 1127,  // second: 1 asked by the operator, 0 automatic
+    WM_AGENT_RULEUPGRADE = 1127,  // second: who asked (UpgradeAsker: 1 the operator, 0 the timer)
     WM_AGENT_SETCONFIG = 1128,    // payload: parameter text; back to the dialog: applied
     WM_UNUSED_1129 = 1129,        // accepted, no effect
     WM_UNUSED_1130 = 1130,        // accepted, no effect

@@ -17,15 +17,23 @@ namespace lk {
 namespace {
 constexpr int kIconRole = Qt::UserRole + 1;
 
-QIcon IconFor(const QStyle* style, int icon) {
+QIcon IconFor(const QStyle* style, WaitingIcon icon) {
     switch (icon) {
-    case 1:
+    case WaitingIcon::Warning:
         return style->standardIcon(QStyle::SP_MessageBoxWarning);
-    case 2:
+    case WaitingIcon::Error:
         return style->standardIcon(QStyle::SP_MessageBoxCritical);
-    default:
-        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    case WaitingIcon::Information:
+        break;
     }
+    return style->standardIcon(QStyle::SP_MessageBoxInformation);
+}
+
+// An icon number from a window message; an unknown one shows as information.
+WaitingIcon IconOf(qint64 number) {
+    return number == 1   ? WaitingIcon::Warning
+           : number == 2 ? WaitingIcon::Error
+                         : WaitingIcon::Information;
 }
 } // namespace
 
@@ -86,12 +94,10 @@ void WaitingBox::SetLabel(const QString& text) {
     label_->setVisible(!text.isEmpty());
 }
 
-void WaitingBox::AddLine(const QString& text, int icon) {
-    if (icon < 0 || icon > 2)
-        icon = 0;
+void WaitingBox::AddLine(const QString& text, WaitingIcon icon) {
     auto* item = new QTreeWidgetItem({FormatConsoleTime(QTime::currentTime()), text});
     item->setIcon(0, IconFor(style(), icon));
-    item->setData(0, kIconRole, icon);
+    item->setData(0, kIconRole, int(icon));
     lines_->addTopLevelItem(item);
     lines_->scrollToItem(item);
 }
@@ -105,9 +111,9 @@ QString WaitingBox::LineText(int line) const {
     return item ? item->text(1) : QString();
 }
 
-int WaitingBox::LineIcon(int line) const {
+WaitingIcon WaitingBox::LineIcon(int line) const {
     const QTreeWidgetItem* item = lines_->topLevelItem(line);
-    return item ? item->data(0, kIconRole).toInt() : -1;
+    return item ? IconOf(item->data(0, kIconRole).toInt()) : WaitingIcon::Information;
 }
 
 bool WaitingBox::event(QEvent* e) {
@@ -118,13 +124,13 @@ bool WaitingBox::event(QEvent* e) {
             SetLabel(text);
             return true;
         case WM_INFO_ADDLINE:
-            AddLine(text, int(m->First()));
+            AddLine(text, IconOf(m->First()));
             return true;
         case WM_INFO_SETBUTTON:
             SetButtonCaption(text);
             return true;
         case WM_INFO_TRANSFERERROR:
-            AddLine(MessageCatalog::Message(22), 2);
+            AddLine(MessageCatalog::Message(22), WaitingIcon::Error);
             close();
             return true;
         default:

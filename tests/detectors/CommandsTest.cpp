@@ -233,7 +233,7 @@ TEST_F(CommandsTest, StartAndStopWaitForTheDetectorsState) {
         ASSERT_NE(waiting, nullptr) << c.action;
         EXPECT_EQ(waiting->LineText(waiting->LineCount() - 1), QString::fromUtf8(c.last))
             << c.action;
-        EXPECT_EQ(waiting->LineIcon(0), 1);
+        EXPECT_EQ(waiting->LineIcon(0), WaitingIcon::Warning);
         EXPECT_EQ(waiting->Button()->text(), QString::fromUtf8(c.button));
         EXPECT_TRUE(waiting->Button()->isEnabled());
         if (c.reacts) {

@@ -44,8 +44,8 @@ TEST(InfoBoxTest, WindowMessagesFillTheBoxAndClosingTellsTheMainWindow) {
     EXPECT_EQ(box->findChild<QLabel*>("messageLabel")->text(), "文件传送中......");
     ASSERT_EQ(box->LineCount(), 2);
     EXPECT_EQ(box->LineText(0), "准备传输文件");
-    EXPECT_EQ(box->LineIcon(0), 1);
-    EXPECT_EQ(box->LineIcon(1), 0);
+    EXPECT_EQ(box->LineIcon(0), WaitingIcon::Warning);
+    EXPECT_EQ(box->LineIcon(1), WaitingIcon::Information);
     EXPECT_EQ(box->Button()->text(), "停止");
 
     PostWindowMessage(box, WM_INFO_TRANSFERERROR);

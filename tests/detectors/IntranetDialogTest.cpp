@@ -411,7 +411,7 @@ protected:
                 icons.clear();
                 for (int i = 0; i < waiting->LineCount(); ++i) {
                     lines.push_back(waiting->LineText(i));
-                    icons.push_back(waiting->LineIcon(i));
+                    icons.push_back(int(waiting->LineIcon(i)));
                 }
                 caption = waiting->Button()->text();
                 waiting->close();

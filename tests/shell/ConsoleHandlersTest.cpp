@@ -102,7 +102,7 @@ protected:
     }
     quint32 Pending() const { return link.Pending().msgid; }
     // The announcement, block or parameter text a kind waits for (other kinds send nothing).
-    quint32 SendTransferMessage(int kind) {
+    quint32 SendTransferMessage(PendingRequest::Kind kind) {
         if (kind == PendingRequest::FileAnnounce)
             return link.SendRequest(0x0A0A0009, ObjType::IdsChannel, TOIType::FileAnnounce, "x");
         if (kind == PendingRequest::FileBlocks)
@@ -133,9 +133,9 @@ std::string Lines(int n, const std::string& value = "1", size_t pad = 0) {
 
 TEST_F(HandlersTest, SuccessRepliesActOnThePendingKindOnlyWhenTheMsgidMatches) {
     struct Case {
-        int kind;
+        PendingRequest::Kind kind;
         std::vector<std::string> expected;
-        int kindAfter;
+        PendingRequest::Kind kindAfter;
     };
     const Case cases[] = {
         {PendingRequest::FileAnnounce, {"ack"}, PendingRequest::FileAnnounce},
@@ -162,10 +162,11 @@ TEST_F(HandlersTest, SuccessRepliesActOnThePendingKindOnlyWhenTheMsgidMatches) {
 TEST_F(HandlersTest, TransferAcknowledgementsFollowTheTransfersOwnMessages) {
     // Requests sent while a transfer or a parameter set waits (information, log sync, the
     // reset) neither take its acknowledgement away nor stand in for it.
-    const std::map<int, std::string> routed = {{PendingRequest::FileAnnounce, "ack"},
-                                               {PendingRequest::FileBlocks, "block"},
-                                               {PendingRequest::Parameters, "accepted"},
-                                               {PendingRequest::SessionRecording, "session ok"}};
+    const std::map<PendingRequest::Kind, std::string> routed = {
+        {PendingRequest::FileAnnounce, "ack"},
+        {PendingRequest::FileBlocks, "block"},
+        {PendingRequest::Parameters, "accepted"},
+        {PendingRequest::SessionRecording, "session ok"}};
     for (const auto& [kind, call] : routed) {
         routes.calls.clear();
         link.SetPendingKind(kind);

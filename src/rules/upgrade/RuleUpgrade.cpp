@@ -3,10 +3,9 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorConsole.h"
 #include "detectors/DetectorTable.h"
-#include "shell/WaitingBox.h"
+#include "messaging/ConsoleErrors.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/ConsoleErrors.h"
 #include "platform/DebugLog.h"
 #include "platform/EventLoopWait.h"
 #include "platform/MessageBox.h"
@@ -17,6 +16,7 @@
 #include "rules/upgrade/UpgradeFiles.h"
 #include "rules/upgrade/UpgradePlatform.h"
 #include "shell/MainActions.h"
+#include "shell/WaitingBox.h"
 
 #include <QAction>
 #include <QFile>
@@ -26,9 +26,6 @@
 namespace lk {
 
 namespace {
-constexpr int kInfoIcon = 0;
-constexpr int kWarningIcon = 1;
-constexpr int kErrorIcon = 2;
 constexpr int kUpgradeDanger = 2;
 constexpr quint32 kLoadNotice = TOIType::LoadRules; // 0xF0065
 constexpr quint32 kReload = TOIType::StartProgram;  // 0xF00001, empty body: reload the rules
@@ -56,8 +53,7 @@ private:
 } // namespace
 
 RuleUpgrade::RuleUpgrade(DetectorCommands& commands, DetectorConsole& console,
-                         std::function<DetectorLink*()> link,
-                         std::function<DetectorTable*()> table)
+                         std::function<DetectorLink*()> link, std::function<DetectorTable*()> table)
     : commands_(commands), console_(console), table_(std::move(table)), transfer_(std::move(link)) {
     chooseTemplate = [](QWidget* parent, const QString& appPath, const QString& address) {
         return OpenRuleTemplatesForDetector(parent, appPath, address);
@@ -76,14 +72,14 @@ void RuleUpgrade::Pause(int units) {
     EventLoopWait::Pause(units * pauseUnitMs);
 }
 
-void RuleUpgrade::AddBoxLine(const QString& text, int icon) {
+void RuleUpgrade::AddBoxLine(const QString& text, WaitingIcon icon) {
     if (WaitingBox* box = commands_.OpenBox())
         box->AddLine(text, icon);
 }
 
 void RuleUpgrade::Progress(bool byOperator, quint32 code) {
     if (byOperator)
-        AddBoxLine(MessageCatalog::Message(code), kInfoIcon);
+        AddBoxLine(MessageCatalog::Message(code), WaitingIcon::Information);
 }
 
 void RuleUpgrade::UpgradeDetectorRules(const DetectorKey& key, bool byOperator) {
@@ -136,11 +132,11 @@ void RuleUpgrade::UpgradeDetectorRules(const DetectorKey& key, bool byOperator) 
         UploadAndInstall(key, byOperator, localFile);
     } catch (const ConsoleError& e) {
         if (byOperator)
-            AddBoxLine(QStringLiteral("规则上载错误:") + e.Text(), kErrorIcon);
+            AddBoxLine(QStringLiteral("规则上载错误:") + e.Text(), WaitingIcon::Error);
         DebugLog::Write(address + QStringLiteral(" 规则上载错误:") + e.Text());
     } catch (const RuleException& e) {
         if (byOperator)
-            AddBoxLine(QStringLiteral("规则上载错误:") + e.Text(), kErrorIcon);
+            AddBoxLine(QStringLiteral("规则上载错误:") + e.Text(), WaitingIcon::Error);
         DebugLog::Write(address + QStringLiteral(" 规则上载错误:") + e.Text());
     }
 }
@@ -155,7 +151,7 @@ void RuleUpgrade::UploadAndInstall(const DetectorKey& key, bool byOperator,
     }
     std::function<void(const QString&)> addLine;
     if (byOperator)
-        addLine = [this](const QString& line) { AddBoxLine(line, kWarningIcon); };
+        addLine = [this](const QString& line) { AddBoxLine(line, WaitingIcon::Warning); };
     const TransferOutcome outcome =
         transfer_.TransferFile(NetToHost(key.ip), localFile, platform.targetDir, addLine);
     // A file that did not arrive whole is neither installed nor reported as upgraded.
@@ -167,7 +163,7 @@ void RuleUpgrade::UploadAndInstall(const DetectorKey& key, bool byOperator,
         RunDetectorCommand(key, platform.installCommand);
         Pause(1);
         if (WaitingBox* box = commands_.OpenBox()) {
-            box->AddLine(MessageCatalog::Message(kUpgraded), kInfoIcon);
+            box->AddLine(MessageCatalog::Message(kUpgraded), WaitingIcon::Information);
             box->SetButtonCaption(QStringLiteral("完成"));
             Pause(2);
         }

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace lk {
 
+enum class WaitingIcon;
+
 class DetectorCommands;
 class DetectorConsole;
 class DetectorTable;
@@ -45,7 +47,7 @@ public:
 private:
     void UploadAndInstall(const DetectorKey& key, bool byOperator, const QString& localFile);
     void Progress(bool byOperator, quint32 code);
-    void AddBoxLine(const QString& text, int icon);
+    void AddBoxLine(const QString& text, WaitingIcon icon);
     void Pause(int units);
     void Send(const DetectorKey& key, qint32 dobj, quint32 type, const QByteArray& body = {});
 

@@ -1,6 +1,7 @@
 #include "rules/upgrade/RuleUpgradeCommands.h"
 
 #include "detectors/DetectorConsole.h"
+#include "detectors/UpgradeChoice.h"
 #include "messaging/ConsoleErrors.h"
 #include "messaging/MessageCatalog.h"
 #include "platform/EventLoopWait.h"
@@ -35,8 +36,9 @@ void RuleUpgradeCommands::Connect(MainWindow& form) {
 
 void RuleUpgradeCommands::OnWindowMessage(const WindowMessage& m) {
     switch (m.Number()) {
-    case WM_AGENT_RULEUPGRADE:
-        if (m.Second() == 0 && EventLoopWait::InProgress()) {
+    case WM_AGENT_RULEUPGRADE: {
+        const bool byOperator = UpgradeAsker(m.Second()) != UpgradeAsker::Timer;
+        if (!byOperator && EventLoopWait::InProgress()) {
             // An automatic upgrade would run inside another command's wait and hold it up;
             // the detector window's timer asks again on its next tick.
             console_.upgradeRunning = false;
@@ -44,13 +46,14 @@ void RuleUpgradeCommands::OnWindowMessage(const WindowMessage& m) {
         }
         upgrade_.Transfer().mainObject = console_.MainObject();
         try {
-            upgrade_.UpgradeDetectorRules(FromMessageKey(m.Key()), m.Second() != 0);
+            upgrade_.UpgradeDetectorRules(FromMessageKey(m.Key()), byOperator);
         } catch (const RuleException& e) {
             ShowFailure(e.Text());
         } catch (const ConsoleError& e) {
             ShowFailure(e.Text());
         }
         break;
+    }
     case WM_TRANSFER_ANNOUNCE:
         upgrade_.Transfer().Announce(quint32(m.First()), m.Payload().toByteArray());
         break;
