@@ -132,6 +132,14 @@ quint32 DetectorLink::NextHeader(TOIHeader& header, quint32 dip, qint32 dobj, qu
     return header.msgid;
 }
 
+// A message that could not be encoded or sent is shown to the operator on the link's thread.
+void DetectorLink::ReportSendError(const QString& text) {
+    if (QThread::currentThread() == thread())
+        ShowError(text);
+    else
+        QMetaObject::invokeMethod(this, [text] { ShowError(text); });
+}
+
 quint32 DetectorLink::SendRequest(quint32 dip, qint32 dobj, quint32 type, const char* body) {
     std::unique_lock lock(sendLock_);
     TOIHeader header;
@@ -142,10 +150,7 @@ quint32 DetectorLink::SendRequest(quint32 dip, qint32 dobj, quint32 type, const 
         Transmit(textSend_, n, true);
     } catch (const ConsoleError& e) {
         lock.unlock();
-        if (QThread::currentThread() == thread())
-            ShowError(e.Text());
-        else
-            QMetaObject::invokeMethod(this, [t = e.Text()] { ShowError(t); });
+        ReportSendError(e.Text());
     }
     return msgid;
 }
@@ -167,10 +172,7 @@ quint32 DetectorLink::SendBytes(quint32 dip, qint32 dobj, quint32 type, const ch
         Transmit(byteSend_, n, false);
     } catch (const ConsoleError& e) {
         lock.unlock();
-        if (QThread::currentThread() == thread())
-            ShowError(e.Text());
-        else
-            QMetaObject::invokeMethod(this, [t = e.Text()] { ShowError(t); });
+        ReportSendError(e.Text());
     }
     return msgid;
 }

@@ -114,6 +114,7 @@ private:
     void LoseConnection();
     quint32 NextHeader(TOIHeader& header, quint32 dip, qint32 dobj, quint32 type);
     void Transmit(const char* bytes, size_t length, bool text);
+    void ReportSendError(const QString& text);
     // Writes a frame unless the unsent bytes would pass their limit; then the frame is dropped
     // and the connection is closed (from the event loop, as a lost connection).
     void WriteFrame(const char* bytes, size_t length);
