@@ -247,8 +247,7 @@ void AlertWindow::BuildContextMenu(const MainActions& actions) {
 
 void AlertWindow::ConnectCommands(const MainActions& actions) {
     const auto on = [this, &actions](const char* name, auto slot) {
-        if (CommandAction* command = actions[name])
-            connect(command, &CommandAction::approved, this, slot);
+        actions.OnApproved(name, this, slot);
     };
     for (int kind = 0; kind < int(std::size(kIgnoreActions)); ++kind)
         on(kIgnoreActions[kind], [this, kind] { IgnoreSelected(IgnoreKind(kind)); });

@@ -13,9 +13,7 @@ CustomWinCommands::CustomWinCommands(SettingsSource settings,
     : settings_(std::move(settings)), dialogParent_(std::move(dialogParent)) {}
 
 void CustomWinCommands::Connect(const MainActions& actions) {
-    if (CommandAction* command = actions["ActCustomWin"])
-        QObject::connect(command, &CommandAction::approved, &connections_,
-                         [this] { EditCondition(); });
+    actions.OnApproved("ActCustomWin", &connections_, [this] { EditCondition(); });
 }
 
 void CustomWinCommands::EditCondition() {

@@ -79,9 +79,7 @@ void DetectorCommands::Connect(MainWindow& form) {
     };
     const MainActions& actions = form.Actions();
     const auto on = [&](const char* name, auto run) {
-        if (CommandAction* command = actions[name])
-            QObject::connect(command, &CommandAction::approved, &connections_,
-                             [run] { EventGuard::Run(run); });
+        actions.OnApproved(name, &connections_, [run] { EventGuard::Run(run); });
     };
     for (const auto& [name, method] : plain)
         on(name, [this, method] { (this->*method)(); });

@@ -43,6 +43,11 @@ public:
 
     CommandAction* Get(const QString& name) const; // nullptr for an unknown name
     CommandAction* operator[](const char* name) const { return Get(QString::fromLatin1(name)); }
+    // Runs `run` each time the command `name` is approved, for as long as `context` lives.
+    template <typename F> void OnApproved(const char* name, const QObject* context, F run) const {
+        if (CommandAction* command = (*this)[name])
+            QObject::connect(command, &CommandAction::approved, context, std::move(run));
+    }
     const QList<QAction*>& All() const { return all_; }
     // The actions whose short-cut acts in `scope` (Frame: every action not bound to a child).
     QList<QAction*> InScope(ShortcutScope scope) const;

@@ -383,7 +383,7 @@ void MainWindow::ConnectActions() {
         });
     }
     for (const auto& [name, handler] : own)
-        connect((*actions_)[name], &CommandAction::approved, this, handler);
+        actions_->OnApproved(name, this, handler);
     if (CommandAction* clearSession = Command(QStringLiteral("MenuClearSession")))
         connect(clearSession, &QAction::triggered, this, [this, clearSession] {
             if (!RefusedWhileWaiting())

@@ -20,9 +20,7 @@ void RuleCommands::Connect(const MainActions& actions) {
         {"ActAutoUpdate", &RuleCommands::ScheduleUpdates},
     };
     for (const auto& [name, method] : commands)
-        if (CommandAction* command = actions[name])
-            QObject::connect(command, &CommandAction::approved, &connections_,
-                             [this, method = method] { (this->*method)(); });
+        actions.OnApproved(name, &connections_, [this, method = method] { (this->*method)(); });
 }
 
 void RuleCommands::EditTemplates() {
