@@ -115,8 +115,7 @@ bool RuleIdsFree(const RuleMap& map, quint32 first, int count, const RuleIdRange
     return it == map.end() || it->first > first + quint32(count - 1);
 }
 
-RuleEntry MakeAddedRule(const AddedRuleKind& kind, quint32 id, QByteArray text,
-                             QByteArray msg) {
+RuleEntry MakeAddedRule(const AddedRuleKind& kind, quint32 id, QByteArray text, QByteArray msg) {
     RuleEntry rule;
     rule.id = id;
     rule.group = kAddedRuleGroup;

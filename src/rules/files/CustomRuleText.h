@@ -65,7 +65,6 @@ QByteArray EncipherRuleText(QByteArrayView text, QByteArrayView key);
 bool RuleIdsFree(const RuleMap& map, quint32 first, int count, const RuleIdRange& range);
 
 // A new, active rule of this kind.
-RuleEntry MakeAddedRule(const AddedRuleKind& kind, quint32 id, QByteArray text,
-                             QByteArray msg);
+RuleEntry MakeAddedRule(const AddedRuleKind& kind, quint32 id, QByteArray text, QByteArray msg);
 
 } // namespace lk

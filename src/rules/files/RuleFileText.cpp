@@ -7,6 +7,25 @@
 
 namespace lk::rulefile {
 
+RuleAttributes ReadRuleAttributes(const XmlAttributes& attributes) {
+    RuleAttributes rule;
+    for (const XmlAttribute& a : attributes) {
+        if (SameText(a.name, u"id"))
+            rule.id = a.value;
+        else if (SameText(a.name, u"group"))
+            rule.group = a.value;
+        else if (SameText(a.name, u"action"))
+            rule.action = a.value;
+        else if (SameText(a.name, u"active"))
+            rule.active = a.value;
+        else if (SameText(a.name, u"text"))
+            rule.text = a.value;
+        else if (SameText(a.name, u"msg"))
+            rule.msg = a.value;
+    }
+    return rule;
+}
+
 QString Attribute(QStringView name, const QString& value) {
     return QLatin1Char(' ') + name.toString() + QStringLiteral("=\"") + value + QLatin1Char('"');
 }

@@ -1,11 +1,20 @@
 #pragma once
+#include "public/XmlReader.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 namespace lk::rulefile {
 
-// Pieces shared by the rule file writers.
+// Pieces shared by the rule file readers and writers.
+
+// The attributes of one <rule> element by name (case-insensitive), as their texts; a missing
+// attribute stays empty. Each file reads the numbers and texts its own way from them.
+struct RuleAttributes {
+    QString id, group, action, active, text, msg;
+};
+RuleAttributes ReadRuleAttributes(const XmlAttributes& attributes);
 
 // " name=\"value\"": one attribute as every rule file writes it.
 QString Attribute(QStringView name, const QString& value);

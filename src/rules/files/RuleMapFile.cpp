@@ -2,8 +2,8 @@
 
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
+#include "public/XmlReader.h"
 #include "rules/files/RuleFileText.h"
 
 namespace lk {
@@ -45,23 +45,16 @@ private:
     }
 
     void AddRule(const XmlAttributes& attributes) {
+        const rulefile::RuleAttributes read = rulefile::ReadRuleAttributes(attributes);
         RuleEntry rule;
-        for (const XmlAttribute& a : attributes) {
-            if (SameText(a.name, u"id"))
-                rule.id = LeadingUInt32(a.value);
-            else if (SameText(a.name, u"group"))
-                rule.group = LeadingUInt32(a.value);
-            else if (SameText(a.name, u"action"))
-                rule.action = LeadingUInt32(a.value);
-            else if (SameText(a.name, u"text"))
-                rule.text = ToGbk(a.value);
-            else if (SameText(a.name, u"msg"))
-                rule.msg = ToGbk(a.value);
-            else if (SameText(a.name, u"active"))
-                rule.active = LeadingUInt32(a.value) != 0;
-        }
+        rule.msg = ToGbk(read.msg);
         if (rule.msg.isEmpty())
             return;
+        rule.id = LeadingUInt32(read.id);
+        rule.group = LeadingUInt32(read.group);
+        rule.action = LeadingUInt32(read.action);
+        rule.text = ToGbk(read.text);
+        rule.active = LeadingUInt32(read.active) != 0;
         map_.insert_or_assign(rule.id, std::move(rule));
     }
 

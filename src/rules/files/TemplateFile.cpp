@@ -12,21 +12,14 @@ namespace lk {
 namespace {
 
 RuleComment ReadRule(const XmlAttributes& attributes) {
+    rulefile::RuleAttributes read = rulefile::ReadRuleAttributes(attributes);
     RuleComment rule;
-    for (const XmlAttribute& a : attributes) {
-        if (SameText(a.name, u"id"))
-            rule.id = LeadingUInt32(a.value);
-        else if (SameText(a.name, u"action"))
-            rule.action = LeadingInt32(a.value);
-        else if (SameText(a.name, u"active"))
-            rule.active = LeadingInt32(a.value);
-        else if (SameText(a.name, u"group"))
-            rule.group = LeadingInt32(a.value);
-        else if (SameText(a.name, u"text"))
-            rule.text = a.value;
-        else if (SameText(a.name, u"msg"))
-            rule.msg = a.value;
-    }
+    rule.id = LeadingUInt32(read.id);
+    rule.action = LeadingInt32(read.action);
+    rule.active = LeadingInt32(read.active);
+    rule.group = LeadingInt32(read.group);
+    rule.text = std::move(read.text);
+    rule.msg = std::move(read.msg);
     return rule;
 }
 
