@@ -10,6 +10,7 @@
 #include "logging/AlertArchiveSchema.h"
 #include "logging/AlertArchiveTable.h"
 #include "logging/LogDatabase.h"
+#include "logging/SqliteLogSettings.h"
 #include "messaging/Addresses.h"
 #include "messaging/MessageCodec.h"
 #include "messaging/MessageTypes.h"
@@ -110,12 +111,10 @@ struct BenchDatabase {
     QSqlDatabase Fresh(const QString& name) {
         QSqlDatabase db = target.AddConnection(name);
         db.open();
+        // The archive writer's own settings, so that both loops write the same file alike.
+        if (target.kind == DbTarget::Kind::SQLite)
+            SqliteLogSettings::Apply(db);
         QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS alerts"));
-        if (target.kind == DbTarget::Kind::SQLite) {
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-32768"));
-        }
         AlertArchiveTable::Ensure(db, target.kind);
         return db;
     }
