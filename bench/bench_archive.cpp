@@ -10,6 +10,7 @@
 #include "logging/AlertArchiveSchema.h"
 #include "logging/AlertArchiveTable.h"
 #include "logging/LogDatabase.h"
+#include "logging/SqliteLogSettings.h"
 #include "messaging/Addresses.h"
 #include "messaging/MessageCodec.h"
 #include "messaging/MessageTypes.h"
@@ -29,6 +30,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -110,12 +112,10 @@ struct BenchDatabase {
     QSqlDatabase Fresh(const QString& name) {
         QSqlDatabase db = target.AddConnection(name);
         db.open();
+        // The archive writer's own settings, so that both loops write the same file alike.
+        if (target.kind == DbTarget::Kind::SQLite)
+            SqliteLogSettings::Apply(db);
         QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS alerts"));
-        if (target.kind == DbTarget::Kind::SQLite) {
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-32768"));
-        }
         AlertArchiveTable::Ensure(db, target.kind);
         return db;
     }
@@ -489,6 +489,16 @@ private:
     std::atomic<bool> listening_{false};
 };
 
+// Runs the event loop as the program does, sleeping while there is nothing to do (a loop that
+// spun would take a processor from the sender and the archive), until `done` or two minutes
+// after `start`.
+template <typename Done> void WaitUntil(Done done, Clock::time_point start) {
+    QTimer tick;
+    tick.start(2);
+    while (!done() && Clock::now() - start < std::chrono::seconds(120))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // The console (main window, its alert window in the severity view) under a stream of alerts
 // from its socket: Arg 0 the archive off, 1 on (SQLite). Counters: the window's intake rate,
 // the lag from sending to the window's intake (median, 99th percentile, maximum), and with the
@@ -524,16 +534,12 @@ void BM_ConsoleFlood(benchmark::State& state) {
         form.SetServicePort(sender.port);
         const auto start = Clock::now();
         form.DeferredStart();
-        while (lagSink->lags.size() < size_t(count) &&
-               Clock::now() - start < std::chrono::seconds(120))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        WaitUntil([&] { return lagSink->lags.size() >= size_t(count); }, start);
         const double intakeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         intakeRate += double(lagSink->lags.size()) / intakeSeconds;
         if (archive) {
             const LogDatabaseWorker& worker = *logs->Current();
-            while (worker.GetCounts().alertsWritten < count &&
-                   Clock::now() - start < std::chrono::seconds(120))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            WaitUntil([&] { return worker.GetCounts().alertsWritten >= count; }, start);
             dbRate += double(worker.GetCounts().alertsWritten) /
                       std::chrono::duration<double>(Clock::now() - start).count();
         }

@@ -6,14 +6,6 @@
 
 namespace lk {
 
-namespace {
-
-QByteArray Bytes(std::string_view text) {
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
-
 ArchivedAlert AlertArchiveSink::Archived(const AlertRecord& r, const AlertOrigin& origin,
                                          int objectType, bool filtered, qint64 receivedMs) {
     ArchivedAlert a;
@@ -31,10 +23,10 @@ ArchivedAlert AlertArchiveSink::Archived(const AlertRecord& r, const AlertOrigin
     a.dst = r.DestIP;
     a.dstPort = r.DestPort;
     a.filtered = filtered;
-    a.event = Bytes(r.Msg);
-    a.srcMac = Bytes(r.SrcMac);
-    a.dstMac = Bytes(r.DestMac);
-    a.rawBase64 = Bytes(r.RawInfo);
+    texts_.SetTexts(a, QByteArrayView(r.Msg.data(), qsizetype(r.Msg.size())),
+                    QByteArrayView(r.SrcMac.data(), qsizetype(r.SrcMac.size())),
+                    QByteArrayView(r.DestMac.data(), qsizetype(r.DestMac.size())),
+                    QByteArrayView(r.RawInfo.data(), qsizetype(r.RawInfo.size())));
     return a;
 }
 

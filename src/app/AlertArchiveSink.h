@@ -8,8 +8,9 @@ namespace lk {
 
 class LogDatabase;
 
-// The alert window's sink for the archive: copies each alert's values as they came and hands
-// them to the log database's queue, which never waits.
+// The alert window's sink for the archive: copies each alert's values as they came (the texts
+// into blocks shared by many alerts) and hands them to the log database's queue, which never
+// waits. Every conversion to the table's columns happens on the archive's thread.
 class AlertArchiveSink : public AlertSink {
 public:
     explicit AlertArchiveSink(std::shared_ptr<LogDatabase> logs) : logs_(std::move(logs)) {}
@@ -18,11 +19,12 @@ public:
                  bool filtered) override;
 
     // The queued form of an alert received at `receivedMs` (milliseconds since 1970 UTC).
-    static ArchivedAlert Archived(const AlertRecord& record, const AlertOrigin& origin,
-                                  int objectType, bool filtered, qint64 receivedMs);
+    ArchivedAlert Archived(const AlertRecord& record, const AlertOrigin& origin, int objectType,
+                           bool filtered, qint64 receivedMs);
 
 private:
     std::shared_ptr<LogDatabase> logs_;
+    ArchivedTextBlocks texts_;
 };
 
 } // namespace lk

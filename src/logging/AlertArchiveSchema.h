@@ -14,9 +14,10 @@ inline constexpr const char* kTable = "alerts";
 
 // Column order of the insert statement; values are always bound.
 inline constexpr const char* kColumns[] = {
-    "received", "logdate", "console", "detector", "detector_type", "rule_id", "event",
-    "\"groups\"", "actions", "action_state", "count", "severity", "src", "src_port", "dst",
-    "dst_port", "src_mac", "dst_mac", "src_num", "dst_num", "raw", "filtered"};
+    "received", "logdate",    "console", "detector",     "detector_type", "rule_id",
+    "event",    "\"groups\"", "actions", "action_state", "count",         "severity",
+    "src",      "src_port",   "dst",     "dst_port",     "src_mac",       "dst_mac",
+    "src_num",  "dst_num",    "raw",     "filtered"};
 
 inline constexpr const char* kCreateSqlite =
     "CREATE TABLE IF NOT EXISTS alerts ("
@@ -40,14 +41,17 @@ inline constexpr const char* kCreatePostgres =
     "dst_mac TEXT NOT NULL, src_num BIGINT NOT NULL, dst_num BIGINT NOT NULL, raw BYTEA, "
     "filtered INTEGER NOT NULL)";
 
-// The same indexes on both back ends: the newest-first history (keyset on logdate, id), its
-// filters, and the retention sweep on received.
+// The same indexes on both back ends: the newest-first history (keyset on logdate, id) and its
+// filters. The retention sweep needs none of its own: ids rise with `received`, so the oldest
+// rows are the first ones by id.
 inline constexpr const char* kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS alerts_logdate ON alerts (logdate, id)",
     "CREATE INDEX IF NOT EXISTS alerts_src ON alerts (src_num, logdate)",
     "CREATE INDEX IF NOT EXISTS alerts_dst ON alerts (dst_num, logdate)",
     "CREATE INDEX IF NOT EXISTS alerts_rule ON alerts (rule_id, logdate)",
-    "CREATE INDEX IF NOT EXISTS alerts_detector ON alerts (detector, logdate)",
-    "CREATE INDEX IF NOT EXISTS alerts_received ON alerts (received)"};
+    "CREATE INDEX IF NOT EXISTS alerts_detector ON alerts (detector, logdate)"};
+
+// Indexes that earlier versions made and that no query uses any more: each costs every insert.
+inline constexpr const char* kDroppedIndexes[] = {"DROP INDEX IF EXISTS alerts_received"};
 
 } // namespace lk::AlertArchiveSchema

@@ -31,16 +31,21 @@ bool AlertArchiveTable::Ensure(QSqlDatabase& db, DbTarget::Kind kind) {
     for (const char* index : AlertArchiveSchema::kIndexes)
         if (!query.exec(QString::fromLatin1(index)))
             return false;
+    for (const char* index : AlertArchiveSchema::kDroppedIndexes)
+        if (!query.exec(QString::fromLatin1(index)))
+            return false;
     return true;
 }
 
 int AlertArchiveTable::DeleteReceivedBefore(QSqlDatabase& db, const QDateTime& cutoff, int batch) {
+    // The first rows by id, through the primary key, and of those the ones received before the
+    // cut-off: the rows are written in the order they are received.
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts "
-                                      "WHERE received < ? LIMIT ?)")))
+                                      "ORDER BY id LIMIT ?) AND received < ?")))
         return -1;
-    query.addBindValue(DateText(cutoff));
     query.addBindValue(batch);
+    query.addBindValue(DateText(cutoff));
     if (!query.exec())
         return -1;
     return query.numRowsAffected();

@@ -20,7 +20,10 @@ class AlertArchiveTable {
 public:
     // Creates the table and its indexes when they are missing.
     static bool Ensure(QSqlDatabase& db, DbTarget::Kind kind);
-    // Deletes at most `batch` rows received before `cutoff`; the number deleted, -1 on failure.
+    // Deletes those of the first `batch` rows (the oldest, by id) that were received before
+    // `cutoff`; the number deleted, -1 on failure. Repeated until it deletes nothing, it takes
+    // every row received before `cutoff` as long as rows were written in the order received;
+    // after a clock was set back, older rows behind a whole batch of newer ones wait for those.
     static int DeleteReceivedBefore(QSqlDatabase& db, const QDateTime& cutoff, int batch);
 
     static QString DateText(const QDateTime& when);

@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
+#include <memory>
 
 namespace lk {
 
@@ -27,6 +29,33 @@ struct ArchivedAlert {
     QByteArray srcMac;
     QByteArray dstMac;
     QByteArray rawBase64;
+    // When set, the four texts above are views into this block (ArchivedTextBlocks), which
+    // they keep alive; otherwise they own their bytes.
+    std::shared_ptr<const char[]> textBlock;
+};
+
+// The raw bytes of an alert's Base64 text, decoded as Base64Decode does (characters outside the
+// alphabet skipped, the end at the first "=") in one allocation instead of one append per byte.
+QByteArray DecodedRaw(const QByteArray& base64);
+
+// Copies the texts of alerts being queued into blocks shared by a few hundred alerts each, so
+// that queuing one costs the receiving thread no allocation of its own and the archive's thread
+// frees one block where it would free four texts per alert. Each text is followed by a NUL, as
+// the database clients' text parameters need. One instance per producing thread.
+class ArchivedTextBlocks {
+public:
+    static constexpr qsizetype kBlockSize = 64 * 1024;
+    // Texts longer together than this get their own copies instead of a block's room.
+    static constexpr qsizetype kLargestShared = kBlockSize / 8;
+
+    void SetTexts(ArchivedAlert& alert, QByteArrayView event, QByteArrayView srcMac,
+                  QByteArrayView dstMac, QByteArrayView rawBase64);
+
+private:
+    QByteArray Put(QByteArrayView text);
+
+    std::shared_ptr<char[]> block_;
+    qsizetype used_ = 0;
 };
 
 } // namespace lk

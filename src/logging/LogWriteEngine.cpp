@@ -1,5 +1,6 @@
 #include "logging/LogWriteEngine.h"
 
+#include "logging/SqliteLogSettings.h"
 #include "logging/SysLogTable.h"
 #include "platform/DebugLog.h"
 #include "platform/ThreadPriority.h"
@@ -153,19 +154,14 @@ bool LogWriteEngine::Open() {
         error_ = db.lastError();
         return false;
     }
-    {
-        QSqlQuery query(db);
-        if (target_.kind == DbTarget::Kind::SQLite) {
-            // Readers (the analysis program) never block this writer, and a commit waits for
-            // the disk only at checkpoints.
-            query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-            // Alerts land in six indexes at random places: a page cache that holds their
-            // working set spares most of the reads and writes.
-            query.exec(QStringLiteral("PRAGMA cache_size=-32768"));
-        } else {
-            query.exec(QStringLiteral("SET client_min_messages = warning"));
-        }
+    if (target_.kind == DbTarget::Kind::SQLite) {
+        SqliteLogSettings::Apply(db);
+        // A database the archive starts on (the system log's until now) gets the archive's
+        // page size while it is still small.
+        if (options_.archive)
+            SqliteLogSettings::RewriteForArchive(db);
+    } else {
+        QSqlQuery(db).exec(QStringLiteral("SET client_min_messages = warning"));
     }
     // Two writers that create the same table at the same moment collide on PostgreSQL; the
     // second try finds it made.
@@ -395,8 +391,9 @@ void LogWriteEngine::SweepStep() {
     const int deleted = AlertArchiveTable::DeleteReceivedBefore(db, cutoff, options_.sweepBatch);
     if (deleted < 0)
         DebugLog::Write(QStringLiteral("告警归档清理失败：") + db.lastError().text());
-    // A short batch was the last one; the next sweep comes with the timer.
-    if (deleted < options_.sweepBatch)
+    // A step that found nothing to delete was the last; the next sweep comes with the timer.
+    // (A short batch is not: a younger row among the first ones does not hold back the rest.)
+    if (deleted <= 0)
         sweepDue_ = false;
 }
 

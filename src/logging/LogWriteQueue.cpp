@@ -25,7 +25,15 @@ bool LogWriteQueue::PushAlert(ArchivedAlert alert, bool& wake) {
         ++counts_.alertsDropped;
         return false;
     }
-    alerts_.push_back(std::move(alert));
+    if (alerts_.empty() || alerts_.back().size() >= kAlertSegment) {
+        if (!spareSegments_.empty()) {
+            alerts_.push_back(std::move(spareSegments_.back()));
+            spareSegments_.pop_back();
+        } else {
+            alerts_.emplace_back().reserve(kAlertSegment);
+        }
+    }
+    alerts_.back().push_back(std::move(alert));
     ++counts_.alertsPending;
     wake = !std::exchange(awake_, true);
     return true;
@@ -46,23 +54,41 @@ void LogWriteQueue::TakeSysLog(qsizetype max, QList<SysLogRecord>& out) {
 }
 
 void LogWriteQueue::TakeAlerts(qsizetype max, std::vector<ArchivedAlert>& out) {
-    // The producers wait for the lock only as long as a swap or a short move takes: a queue
-    // that fits is taken whole and moved out after the lock is let go.
-    std::deque<ArchivedAlert> taken;
+    // The producers wait for the lock only as long as moving a few segments takes; the alerts
+    // are moved out of them after the lock is let go.
+    std::vector<AlertSegment> taken;
     {
         QMutexLocker lock(&mutex_);
-        if (qsizetype(alerts_.size()) <= max) {
-            taken.swap(alerts_);
-        } else {
-            for (; max > 0; --max) {
-                taken.push_back(std::move(alerts_.front()));
+        qsizetype count = 0;
+        while (!alerts_.empty() && count < max) {
+            AlertSegment& front = alerts_.front();
+            const qsizetype room = max - count;
+            if (qsizetype(front.size()) <= room) {
+                count += qsizetype(front.size());
+                taken.push_back(std::move(front));
                 alerts_.pop_front();
+            } else {
+                AlertSegment part(std::make_move_iterator(front.begin()),
+                                  std::make_move_iterator(front.begin() + room));
+                front.erase(front.begin(), front.begin() + room);
+                taken.push_back(std::move(part));
+                count = max;
             }
         }
     }
-    out.reserve(out.size() + taken.size());
-    for (ArchivedAlert& a : taken)
-        out.push_back(std::move(a));
+    qsizetype count = 0;
+    for (const AlertSegment& segment : taken)
+        count += qsizetype(segment.size());
+    out.reserve(out.size() + size_t(count));
+    for (AlertSegment& segment : taken) {
+        for (ArchivedAlert& a : segment)
+            out.push_back(std::move(a));
+        segment.clear();
+    }
+    QMutexLocker lock(&mutex_);
+    for (AlertSegment& segment : taken)
+        if (segment.capacity() >= kAlertSegment && spareSegments_.size() < kSpareSegments)
+            spareSegments_.push_back(std::move(segment));
 }
 
 std::vector<StartupRead> LogWriteQueue::TakeReads() {
@@ -87,7 +113,9 @@ void LogWriteQueue::Rejected(qsizetype sysLog, qsizetype alerts) {
 
 qint64 LogWriteQueue::GiveUp(qsizetype sysLogHeld, qsizetype alertsHeld) {
     QMutexLocker lock(&mutex_);
-    const qint64 lost = qint64(sysLog_.size() + alerts_.size()) + sysLogHeld + alertsHeld;
+    qint64 lost = qint64(sysLog_.size()) + sysLogHeld + alertsHeld;
+    for (const AlertSegment& segment : alerts_)
+        lost += qint64(segment.size());
     sysLog_.clear();
     alerts_.clear();
     counts_.sysLogPending = 0;

@@ -63,11 +63,18 @@ public:
     Counts GetCounts() const;
 
 private:
+    // Alerts wait in segments of this many: queuing one only moves it into room already there,
+    // and the consumer takes whole segments and hands them back empty for reuse.
+    static constexpr size_t kAlertSegment = 256;
+    static constexpr size_t kSpareSegments = 64;
+    using AlertSegment = std::vector<ArchivedAlert>;
+
     mutable QMutex mutex_;
     const qsizetype sysLogLimit_;
     const qsizetype alertLimit_;
     std::deque<SysLogRecord> sysLog_;
-    std::deque<ArchivedAlert> alerts_;
+    std::deque<AlertSegment> alerts_;
+    std::vector<AlertSegment> spareSegments_;
     std::vector<StartupRead> reads_;
     Counts counts_;
     bool awake_ = true; // the consumer starts by looking at the queue

@@ -193,7 +193,8 @@ TEST_P(ArchiveBackendTest, EveryAlertComesBackFieldByField) {
     EXPECT_EQ(worker.GetCounts().rejected, 0);
 }
 
-// Rows received before the retention go, in batches, until none is left; newer ones stay.
+// Rows received before the retention go, in batches, until none is left; newer ones stay,
+// also one written out of order (a clock set back) among the oldest, which holds none back.
 TEST_P(ArchiveBackendTest, RetentionDeletesOnlyOlderRowsInBatches) {
     QSqlDatabase db = reader_->Db();
     ASSERT_TRUE(AlertArchiveTable::Ensure(db, target_.kind));
@@ -206,8 +207,11 @@ TEST_P(ArchiveBackendTest, RetentionDeletesOnlyOlderRowsInBatches) {
         a.ruleId = rule;
         rows.push_back(a);
     };
-    for (quint32 i = 0; i < 10; ++i)
-        add(now - 100 * day, 1);      // long past the retention
+    for (quint32 i = 0; i < 10; ++i) {
+        add(now - 100 * day, 1); // long past the retention
+        if (i == 1)
+            add(now - day, 5);
+    }
     add(now - 90 * day - 3600000, 2); // just past it
     add(now - 90 * day + 3600000, 3); // just within it
     add(now - day, 4);
@@ -220,10 +224,35 @@ TEST_P(ArchiveBackendTest, RetentionDeletesOnlyOlderRowsInBatches) {
     options.sweepBatch = 3;
     auto logs = Open(options);
     ASSERT_TRUE(test::WaitFor([&] {
-        return reader_->Column(QStringLiteral("select count(*) from alerts")) == QStringList{"2"};
+        return reader_->Column(QStringLiteral("select count(*) from alerts")) == QStringList{"3"};
     }));
     EXPECT_EQ(reader_->Numbers(QStringLiteral("select rule_id from alerts order by id")),
-              (std::vector<qint64>{3, 4}));
+              (std::vector<qint64>{5, 3, 4}));
+}
+
+// A table made by an earlier version loses the index that only the retention used and keeps
+// (or gets) every index the analysis program's queries use.
+TEST_P(ArchiveBackendTest, OpeningKeepsTheQueryIndexesOnly) {
+    QSqlDatabase db = reader_->Db();
+    ASSERT_TRUE(AlertArchiveTable::Ensure(db, target_.kind));
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE INDEX alerts_received ON alerts (received)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("DROP INDEX alerts_rule")));
+    q = QSqlQuery();
+
+    auto logs = Open({});
+    ASSERT_TRUE(logs->PostAlert(ArchivedAlert{}));
+    ASSERT_TRUE(
+        test::WaitCounts(*logs->Current(), [](const auto& c) { return c.alertsWritten == 1; }));
+    const QString indexes =
+        target_.kind == DbTarget::Kind::SQLite
+            ? QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = "
+                             "'alerts' and name like 'alerts!_%' escape '!' order by name")
+            : QStringLiteral("select indexname from pg_indexes where tablename = 'alerts' and "
+                             "indexname <> 'alerts_pkey' order by indexname");
+    EXPECT_EQ(reader_->Column(indexes),
+              (QStringList{"alerts_detector", "alerts_dst", "alerts_logdate", "alerts_rule",
+                           "alerts_src"}));
 }
 
 // The log analysis program reads what the archive writes: its export, filtered by time, finds
