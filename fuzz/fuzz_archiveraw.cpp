@@ -1,8 +1,6 @@
-// An alert's raw bytes and texts on their way to the archive, on arbitrary bytes: the archive's
-// decoder reads the Base64 text exactly as the alert record's decoder does, and texts copied
-// into shared blocks read back unchanged, each ending in a NUL.
+// An alert's texts on their way to the archive, on arbitrary bytes: texts copied into shared
+// blocks read back unchanged, each ending in a NUL.
 #include "logging/ArchivedAlert.h"
-#include "public/Base64.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,8 +9,6 @@ using namespace lk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (DecodedRaw(text) != Base64Decode(text))
-        __builtin_trap();
 
     // The input cut into four texts at the places its first bytes name.
     const QByteArrayView all(text);

@@ -4,14 +4,6 @@
 
 namespace lk {
 
-QByteArray DecodedRaw(const QByteArray& base64) {
-    const qsizetype end = base64.indexOf('=');
-    // Qt's decoder in its lenient mode skips what is not in the alphabet, "=" included, so the
-    // text is cut before the first one; a view of it, not a copy.
-    return QByteArray::fromBase64(
-        QByteArray::fromRawData(base64.constData(), end < 0 ? base64.size() : end));
-}
-
 void ArchivedTextBlocks::SetTexts(ArchivedAlert& alert, QByteArrayView event, QByteArrayView srcMac,
                                   QByteArrayView dstMac, QByteArrayView rawBase64) {
     const qsizetype need = event.size() + srcMac.size() + dstMac.size() + rawBase64.size() + 4;

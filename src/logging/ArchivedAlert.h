@@ -34,10 +34,6 @@ struct ArchivedAlert {
     std::shared_ptr<const char[]> textBlock;
 };
 
-// The raw bytes of an alert's Base64 text, decoded as Base64Decode does (characters outside the
-// alphabet skipped, the end at the first "=") in one allocation instead of one append per byte.
-QByteArray DecodedRaw(const QByteArray& base64);
-
 // Copies the texts of alerts being queued into blocks shared by a few hundred alerts each, so
 // that queuing one costs the receiving thread no allocation of its own and the archive's thread
 // frees one block where it would free four texts per alert. Each text is followed by a NUL, as

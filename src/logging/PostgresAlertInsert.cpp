@@ -3,6 +3,7 @@
 #include "logging/AlertArchiveSchema.h"
 #include "logging/AlertArchiveTable.h"
 #include "messaging/Addresses.h"
+#include "public/Base64.h"
 #include "public/GbkText.h"
 
 #include <QDateTime>
@@ -95,7 +96,7 @@ bool PostgresAlertInsert::Run(const char* name, const ArchivedAlert* rows, int c
              GbkToUtf8(a.dstMac),
              QByteArray::number(NetToHost(a.src)),
              QByteArray::number(NetToHost(a.dst)),
-             DecodedRaw(a.rawBase64),
+             Base64Decode(a.rawBase64),
              QByteArray(a.filtered ? "1" : "0")};
         for (int c = 0; c < kColumnCount; ++c) {
             const size_t i = size_t(r) * kColumnCount + size_t(c);

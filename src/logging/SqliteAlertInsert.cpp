@@ -3,6 +3,7 @@
 #include "logging/AlertArchiveSchema.h"
 #include "logging/AlertArchiveTable.h"
 #include "messaging/Addresses.h"
+#include "public/Base64.h"
 #include "public/GbkText.h"
 
 #include <QDateTime>
@@ -125,7 +126,7 @@ bool SqliteAlertInsert::Step(const ArchivedAlert& a) {
     const QByteArray event = GbkToUtf8(a.event);
     const QByteArray srcMac = GbkToUtf8(a.srcMac);
     const QByteArray dstMac = GbkToUtf8(a.dstMac);
-    const QByteArray raw = DecodedRaw(a.rawBase64);
+    const QByteArray raw = Base64Decode(a.rawBase64);
     const QByteArray& received = ReceivedText(a.receivedMs);
 
     sqlite3_stmt* s = statement_;

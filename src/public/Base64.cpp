@@ -45,8 +45,9 @@ QByteArray Base64Encode(QByteArrayView data) {
 }
 
 QByteArray Base64Decode(QByteArrayView text) {
-    QByteArray out;
-    out.reserve(text.size() / 4 * 3 + 3);
+    // Written straight into a buffer of the largest size, then cut to what was decoded.
+    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char* o = out.data();
     quint32 bits = 0;
     int count = 0;
     for (const char c : text) {
@@ -57,19 +58,20 @@ QByteArray Base64Decode(QByteArrayView text) {
             continue;
         bits = (bits << 6) | quint32(v);
         if (++count == 4) {
-            out.append(char(bits >> 16));
-            out.append(char(bits >> 8));
-            out.append(char(bits));
+            *o++ = char(bits >> 16);
+            *o++ = char(bits >> 8);
+            *o++ = char(bits);
             bits = 0;
             count = 0;
         }
     }
     if (count == 2) {
-        out.append(char(bits >> 4));
+        *o++ = char(bits >> 4);
     } else if (count == 3) {
-        out.append(char(bits >> 10));
-        out.append(char(bits >> 2));
+        *o++ = char(bits >> 10);
+        *o++ = char(bits >> 2);
     }
+    out.truncate(o - out.constData());
     return out;
 }
 

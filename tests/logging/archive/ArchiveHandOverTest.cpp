@@ -2,7 +2,6 @@
 // blocks, and the bounded queue that keeps their order however they are taken.
 #include "logging/ArchivedAlert.h"
 #include "logging/LogWriteQueue.h"
-#include "public/Base64.h"
 
 #include <QList>
 #include <gtest/gtest.h>
@@ -148,32 +147,6 @@ TEST(AlertQueueGiveUpTest, CountsQueuedAndHeldAlerts) {
     EXPECT_EQ(queue.GiveUp(0, qsizetype(held.size())), 600);
     EXPECT_EQ(queue.GetCounts().alertsPending, 0);
     EXPECT_TRUE(queue.Idle());
-}
-
-// The archive's decoding of the raw bytes reads every text as the alert record's Base64
-// decoder does, the malformed ones included.
-TEST(DecodedRawTest, ReadsAsTheRecordDecoderDoes) {
-    const QByteArray texts[] = {
-        "",
-        "QQ==",
-        "QUJD",
-        "QUI=",
-        "AP8A/w+/",
-        QByteArray(96, 'x').toBase64(),
-        "QU\r\nJD",     // a line break inside
-        "Q",            // a lone character: no byte
-        "QUJDRA",       // no fill characters
-        "QUJD=RUZH",    // text after the first fill character
-        "=QUJD",        // nothing before it
-        "QU-J_D!*",     // characters of other alphabets
-        "QUJD\xC9\xA8", // bytes past ASCII
-        "    QU JD   ",
-    };
-    for (const QByteArray& text : texts)
-        EXPECT_EQ(DecodedRaw(text), Base64Decode(text)) << text.toHex().toStdString();
-    // A text that is a view into a block reads only to its own end.
-    static const char block[] = "QUJDRUZH";
-    EXPECT_EQ(DecodedRaw(QByteArray::fromRawData(block, 4)), QByteArray("ABC"));
 }
 
 } // namespace
