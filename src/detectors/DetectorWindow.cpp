@@ -22,7 +22,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace lk {
 
@@ -133,9 +135,9 @@ void DetectorWindow::BuildPages() {
         if (!fittingColumns_ && column != model_.columnCount() - 1)
             operatorSizedColumns_ = true;
     });
-    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleColumnFit(); });
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { ScheduleColumnFit(); });
-    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { ScheduleColumnFit(); });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleColumnFit(true); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { ScheduleColumnFit(true); });
+    connect(&model_, &QAbstractItemModel::dataChanged, this, &DetectorWindow::NoteChangedCells);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -182,17 +184,69 @@ void DetectorWindow::BuildPages() {
     layout->addWidget(pages_);
 }
 
-void DetectorWindow::ScheduleColumnFit() {
-    if (operatorSizedColumns_ || columnFitPending_)
+void DetectorWindow::ScheduleColumnFit(bool everyCell) {
+    if (operatorSizedColumns_)
+        return;
+    fullFitPending_ = fullFitPending_ || everyCell;
+    if (columnFitPending_)
         return;
     columnFitPending_ = true;
     QTimer::singleShot(0, this, [this] {
         columnFitPending_ = false;
-        FitColumns();
+        if (fullFitPending_)
+            FitColumns();
+        else
+            FitChangedCells();
     });
 }
 
+void DetectorWindow::NoteChangedCells(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    if (operatorSizedColumns_ || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // A report changes a few cells of one row; measuring just those keeps a busy table cheap.
+    if (bottomRight.row() - topLeft.row() >= kFullFitRows) {
+        ScheduleColumnFit(true);
+        return;
+    }
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        changedRows_.insert(row);
+    if (changedLastColumn_ < changedFirstColumn_) {
+        changedFirstColumn_ = topLeft.column();
+        changedLastColumn_ = bottomRight.column();
+    } else {
+        changedFirstColumn_ = std::min(changedFirstColumn_, topLeft.column());
+        changedLastColumn_ = std::max(changedLastColumn_, bottomRight.column());
+    }
+    ScheduleColumnFit(false);
+}
+
+void DetectorWindow::FitChangedCells() {
+    const QSet<int> rows = std::exchange(changedRows_, {});
+    const int first = std::exchange(changedFirstColumn_, 0);
+    const int lastChanged = std::exchange(changedLastColumn_, -1);
+    if (operatorSizedColumns_)
+        return;
+    // As a whole fit measures a cell: its size hint, and the grid line beside it.
+    QHeaderView* header = grid_->horizontalHeader();
+    const int gridLine = grid_->showGrid() ? 1 : 0;
+    const int last = std::min(lastChanged, model_.columnCount() - 2); // the last one stretches
+    fittingColumns_ = true;
+    for (int column = std::max(first, 0); column <= last; ++column) {
+        int widest = header->sectionSize(column);
+        for (int row : rows)
+            if (row < model_.rowCount())
+                widest = std::max(
+                    widest, grid_->sizeHintForIndex(model_.index(row, column)).width() + gridLine);
+        if (widest > header->sectionSize(column))
+            header->resizeSection(column, widest);
+    }
+    fittingColumns_ = false;
+}
+
 void DetectorWindow::FitColumns() {
+    fullFitPending_ = false;
+    changedRows_.clear();
+    changedLastColumn_ = -1;
     if (operatorSizedColumns_)
         return;
     // Columns only widen: values that come and go (a load of 9% then 10%) must not make the

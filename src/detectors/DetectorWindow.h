@@ -5,6 +5,7 @@
 #include "detectors/DetectorTableModel.h"
 #include "shell/ChildPanes.h"
 
+#include <QSet>
 #include <QWidget>
 #include <memory>
 
@@ -42,6 +43,8 @@ public:
     static constexpr int kTimerMs = 30000;
     static constexpr int kRowHeight = 19;
     static constexpr int kColumnWidth = 100;
+    // Changes over more rows than this at once are measured by a fit of every cell.
+    static constexpr int kFullFitRows = 64;
 
     explicit DetectorWindow(DetectorConsole& console, QWidget* parent = nullptr,
                             std::function<QDateTime()> now = {});
@@ -90,7 +93,10 @@ protected:
 
 private:
     void BuildPages();
-    void ScheduleColumnFit();
+    // A fit of every cell (rows came or went), or of the cells changed since the last fit.
+    void ScheduleColumnFit(bool everyCell);
+    void NoteChangedCells(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void FitChangedCells();
     // The operator moved the highlight (mouse or keys): the table follows it.
     void FollowGridSelection();
     // The context menu acts on the row under the cursor.
@@ -108,6 +114,10 @@ private:
     QWidget* watchedFrame_ = nullptr;
     bool fittingColumns_ = false;
     bool columnFitPending_ = false;
+    bool fullFitPending_ = false;
+    QSet<int> changedRows_; // since the last fit, with the columns they changed in
+    int changedFirstColumn_ = 0;
+    int changedLastColumn_ = -1;
     bool operatorSizedColumns_ = false;
 };
 

@@ -106,3 +106,34 @@ TEST(DetectorWindowLook, ChartPlotHasRoomAndTheLegendKeepsOutOfIt) {
     EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last),
               window.Grid()->viewport()->width());
 }
+
+// A report that makes a cell wider widens its column at the next turn of the event loop; one
+// that makes it narrower leaves the column as it is.
+TEST(DetectorWindowLook, ColumnsFollowChangedCellsAndOnlyWiden) {
+    RecordingConsole console;
+    DetectorWindow window(console);
+    for (int n = 1; n <= 3; ++n) {
+        const QByteArray address = QStringLiteral("10.10.0.%1").arg(n).toLatin1();
+        window.OnStatus(Status(address.constData(), 1));
+        window.OnInfo(Info(address.constData(), 1, 7, 0x0A000001));
+    }
+    window.resize(1400, 320);
+    window.show();
+    QCoreApplication::processEvents();
+    const QHeaderView* header = window.Grid()->horizontalHeader();
+    const int column = DetectorTableModel::ColRuleVersion;
+    const int before = header->sectionSize(column);
+
+    const QByteArray longVersion = "3.2.0417-" + QByteArray(40, '9');
+    window.OnInfo(Info("10.10.0.2", 1, 7, 0x0A000001, longVersion.constData()));
+    QCoreApplication::processEvents();
+    const int text =
+        window.Grid()->fontMetrics().horizontalAdvance(QString::fromLatin1(longVersion));
+    EXPECT_GT(header->sectionSize(column), before);
+    EXPECT_GE(header->sectionSize(column), text);
+
+    const int widened = header->sectionSize(column);
+    window.OnInfo(Info("10.10.0.2", 1, 7, 0x0A000001, "1.0"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(column), widened);
+}
