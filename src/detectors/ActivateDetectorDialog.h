@@ -24,7 +24,8 @@ public:
     static constexpr int kHelpTopic = 101;
     static constexpr int kKinds = 7; // list entries for the kind codes 1..7
 
-    ActivateDetectorDialog(DetectorTable& table, DetectorConsole& console, QWidget* parent = nullptr);
+    ActivateDetectorDialog(DetectorTable& table, DetectorConsole& console,
+                           QWidget* parent = nullptr);
 
     // The key a kind code and address stand for; nothing for a code without a kind.
     static std::optional<DetectorKey> KeyOf(quint32 kindCode, quint32 addressNet);

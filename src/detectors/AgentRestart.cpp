@@ -76,12 +76,12 @@ bool AgentRestart::Run(const DetectorKey& key, bool filterTimeChanged, bool mast
 }
 
 bool AgentRestart::StopAndWait(const DetectorKey& key) {
-    console_.SendToMain(WM_AGENT_STOP, key);
+    commands_.Send(DetectorRequest::Stop, key);
     return WaitUntil(key, false) || Fail(QStringLiteral("停止探测器运行超时，请稍后再试"));
 }
 
 bool AgentRestart::StartAndWait(const DetectorKey& key, const QString& timeoutText) {
-    console_.SendToMain(WM_AGENT_START, key);
+    commands_.Send(DetectorRequest::Start, key);
     return WaitUntil(key, true) || Fail(timeoutText);
 }
 

@@ -45,9 +45,7 @@ DetectorCommands::DetectorCommands(DetectorConsole& console, std::function<Detec
       }) {
     recorder_ = std::make_unique<SessionRecorder>(
         [this](int number, quint32 netAddress, const QByteArray& body) {
-            // Through the main window when there is one, as every detector request goes.
-            if (!SendWindowMessage(console_.MainObject(), number, {}, 0, netAddress, body))
-                SendSessionRequest(number, netAddress, body);
+            SendSessionRequest(number, netAddress, body);
         },
         [](int ms) { EventLoopWait::Pause(ms); });
 }
@@ -83,16 +81,16 @@ void DetectorCommands::Connect(MainWindow& form) {
     };
     for (const auto& [name, method] : plain)
         on(name, [this, method] { (this->*method)(); });
-    const std::pair<const char*, int> sent[] = {
-        {"ActRestartSrv", WM_AGENT_REBOOTHOST},
-        {"ActStopSrv", WM_AGENT_SHUTDOWNHOST},
+    const std::pair<const char*, DetectorRequest> sent[] = {
+        {"ActRestartSrv", DetectorRequest::RebootHost},
+        {"ActStopSrv", DetectorRequest::ShutdownHost},
     };
     for (const auto& [name, message] : sent)
         on(name,
            [this, name = name, message = message] { ConfirmAndSend(message, Caption(name)); });
-    const std::pair<const char*, int> logged[] = {
-        {"ActFlashAgentInfo", WM_AGENT_REFRESH},
-        {"ActAsynAgentLog", WM_AGENT_SYNCLOG},
+    const std::pair<const char*, DetectorRequest> logged[] = {
+        {"ActFlashAgentInfo", DetectorRequest::Refresh},
+        {"ActAsynAgentLog", DetectorRequest::SyncLogs},
     };
     for (const auto& [name, message] : logged)
         on(name, [this, name = name, message = message] { SendAndLog(message, Caption(name)); });
@@ -121,45 +119,29 @@ void DetectorCommands::OnWindowMessage(const WindowMessage& m) {
 }
 
 void DetectorCommands::HandleWindowMessage(const WindowMessage& m) {
+    // The requests that come as window messages: queued by the detector window (a start after
+    // activation), asked for by the main window (log synchronisation) or from outside.
+    static const std::pair<int, DetectorRequest> requests[] = {
+        {WM_AGENT_GETCONFIG, DetectorRequest::GetParameters},
+        {WM_AGENT_START, DetectorRequest::Start},
+        {WM_AGENT_STOP, DetectorRequest::Stop},
+        {WM_AGENT_RESTART, DetectorRequest::ReloadRules},
+        {WM_AGENT_REFRESH, DetectorRequest::Refresh},
+        {WM_AGENT_REBOOTHOST, DetectorRequest::RebootHost},
+        {WM_AGENT_SHUTDOWNHOST, DetectorRequest::ShutdownHost},
+        {WM_AGENT_SYNCLOG, DetectorRequest::SyncLogs},
+    };
     const WindowMessageKey& k = m.Key();
-    const QByteArray none;
-    switch (m.Number()) {
-    case WM_AGENT_GETCONFIG: {
-        WaitingBox* box = OpenBox();
-        if (!box) {
-            box = ShowWaitingBox();
-            box->SetButtonCaption(MessageCatalog::Message(27)); // "停止"
+    for (const auto& [number, request] : requests) {
+        if (m.Number() == number) {
+            Send(request, FromMessageKey(k));
+            return;
         }
-        box->AddLine(MessageCatalog::Message(8), WaitingIcon::Information); // "等待探测器响应..."
-        console_.SetCurrentDetector(FromMessageKey(k));
-        console_.SendRequest(k.address, k.objectType, TOIType::GetParameters, none);
-        break;
     }
-    case WM_AGENT_RESTART:
-        console_.SendRequest(k.address, k.objectType, TOIType::StartProgram, none);
-        break;
-    case WM_AGENT_STOP:
-        console_.SendRequest(k.address, k.objectType, TOIType::StopProgram, none);
-        break;
-    case WM_AGENT_REFRESH:
-        console_.SendRequest(k.address, k.objectType, TOIType::GetInfo, none);
-        break;
-    case WM_AGENT_REBOOTHOST:
-        console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::RestartHost, none);
-        break;
-    case WM_AGENT_SHUTDOWNHOST:
-        console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::ShutdownHost, none);
-        break;
-    case WM_AGENT_SYNCLOG:
-        console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::SyncLogs, none);
-        break;
+    switch (m.Number()) {
     case WM_AGENT_RUNCMD:
         console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::RunCommand,
                              ToGbk(m.Payload().toString()));
-        break;
-    case WM_AGENT_START:
-        console_.SendRequest(k.address, ObjType::IdsChannel, TOIType::StartProgram,
-                             StartTarget(k.platform & 0xFF, k.objectType));
         break;
     case WM_AGENT_SETCONFIG:
         SendParameters(FromMessageKey(k), m.Payload().toByteArray());
@@ -169,6 +151,46 @@ void DetectorCommands::HandleWindowMessage(const WindowMessage& m) {
         SendSessionRequest(m.Number(), quint32(m.Second()), m.Payload().toByteArray());
         break;
     default: // rule upgrade, roll-back and parameters belong to their own commands
+        break;
+    }
+}
+
+void DetectorCommands::Send(DetectorRequest request, const DetectorKey& key) {
+    const quint32 host = NetToHost(key.ip);
+    const QByteArray none;
+    switch (request) {
+    case DetectorRequest::GetParameters: {
+        WaitingBox* box = OpenBox();
+        if (!box) {
+            box = ShowWaitingBox();
+            box->SetButtonCaption(MessageCatalog::Message(27)); // "停止"
+        }
+        box->AddLine(MessageCatalog::Message(8), WaitingIcon::Information); // "等待探测器响应..."
+        console_.SetCurrentDetector(key);
+        console_.SendRequest(host, key.objectType, TOIType::GetParameters, none);
+        break;
+    }
+    case DetectorRequest::Start:
+        console_.SendRequest(host, ObjType::IdsChannel, TOIType::StartProgram,
+                             StartTarget(key.platform & 0xFF, key.objectType));
+        break;
+    case DetectorRequest::Stop:
+        console_.SendRequest(host, key.objectType, TOIType::StopProgram, none);
+        break;
+    case DetectorRequest::ReloadRules:
+        console_.SendRequest(host, key.objectType, TOIType::StartProgram, none);
+        break;
+    case DetectorRequest::Refresh:
+        console_.SendRequest(host, key.objectType, TOIType::GetInfo, none);
+        break;
+    case DetectorRequest::RebootHost:
+        console_.SendRequest(host, ObjType::IdsChannel, TOIType::RestartHost, none);
+        break;
+    case DetectorRequest::ShutdownHost:
+        console_.SendRequest(host, ObjType::IdsChannel, TOIType::ShutdownHost, none);
+        break;
+    case DetectorRequest::SyncLogs:
+        console_.SendRequest(host, ObjType::IdsChannel, TOIType::SyncLogs, none);
         break;
     }
 }
@@ -315,14 +337,14 @@ bool DetectorCommands::WaitForStatus(const DetectorKey& key, bool running) {
     return wait.Run(waitChecks * waitSleepMs) == EventLoopWait::Outcome::Reached;
 }
 
-void DetectorCommands::RunWaitingCommand(int windowMessage, const WaitTexts& texts,
+void DetectorCommands::RunWaitingCommand(DetectorRequest request, const WaitTexts& texts,
                                          bool wantRunning, int pauseMs, bool logOnSuccess) {
     const DetectorKey key = Selected();
     const QPointer<WaitingBox> box = ShowWaitingBox();
     box->SetButtonCaption(QStringLiteral("退出"));
     box->SetButtonEnabled(false);
     box->AddLine(texts.opening, WaitingIcon::Warning);
-    console_.SendToMain(windowMessage, key);
+    Send(request, key);
     if (pauseMs > 0)
         EventLoopWait::Pause(pauseMs);
     const bool reached = WaitForStatus(key, wantRunning);
@@ -342,7 +364,7 @@ void DetectorCommands::RunWaitingCommand(int windowMessage, const WaitTexts& tex
 
 void DetectorCommands::StartDetector() {
     const DetectorKey key = Selected();
-    RunWaitingCommand(WM_AGENT_START,
+    RunWaitingCommand(DetectorRequest::Start,
                       {QStringLiteral("启动") + DetectorText(key),
                        DetectorText(key) + QStringLiteral("启动运行"),
                        QStringLiteral("启动探测器运行超时，请稍后再试")},
@@ -351,7 +373,7 @@ void DetectorCommands::StartDetector() {
 
 void DetectorCommands::StopDetector() {
     const DetectorKey key = Selected();
-    RunWaitingCommand(WM_AGENT_STOP,
+    RunWaitingCommand(DetectorRequest::Stop,
                       {QStringLiteral("停止") + DetectorText(key),
                        DetectorText(key) + QStringLiteral("停止运行"),
                        QStringLiteral("停止探测器运行超时，请稍后再试")},
@@ -361,31 +383,31 @@ void DetectorCommands::StopDetector() {
 void DetectorCommands::ReloadRules() {
     const DetectorKey key = Selected();
     const QString detector = DottedFromNet(key.ip) + MessageCatalog::ObjectTypeName(key.objectType);
-    RunWaitingCommand(WM_AGENT_RESTART,
+    RunWaitingCommand(DetectorRequest::ReloadRules,
                       {QStringLiteral("重新加载") + detector + QStringLiteral("的规则库"),
                        detector + QStringLiteral("的规则库重新加载"),
                        QStringLiteral("加载探测器规则运行超时，请稍后再试")},
                       true, reloadPauseMs, true);
 }
 
-void DetectorCommands::ConfirmAndSend(int windowMessage, const QString& caption) {
+void DetectorCommands::ConfirmAndSend(DetectorRequest request, const QString& caption) {
     // The question names the detector whose server is meant.
     const DetectorKey key = Selected();
-    const QString verb = windowMessage == WM_AGENT_SHUTDOWNHOST ? QStringLiteral("关闭")
-                                                                : QStringLiteral("重新启动");
+    const QString verb = request == DetectorRequest::ShutdownHost ? QStringLiteral("关闭")
+                                                                  : QStringLiteral("重新启动");
     if (Confirm(verb + DetectorText(key) + QStringLiteral("所在的服务器，") +
                 MessageCatalog::Message(20))) // "确认执行该操作?"
-        console_.SendToMain(windowMessage, key);
+        Send(request, key);
     console_.WriteSystemLog(kCommandDanger, caption);
 }
 
-void DetectorCommands::SendAndLog(int windowMessage, const QString& caption) {
-    console_.SendToMain(windowMessage, Selected());
+void DetectorCommands::SendAndLog(DetectorRequest request, const QString& caption) {
+    Send(request, Selected());
     console_.WriteSystemLog(kCommandDanger, caption);
 }
 
 void DetectorCommands::RequestParameters() {
-    SendAndLog(WM_AGENT_GETCONFIG, Caption("ActAgcSet"));
+    SendAndLog(DetectorRequest::GetParameters, Caption("ActAgcSet"));
 }
 
 void DetectorCommands::EditRules() {

@@ -12,6 +12,18 @@ namespace lk {
 
 enum class WaitingIcon;
 
+// A request the detector commands send a detector (or its host's channel).
+enum class DetectorRequest {
+    GetParameters, // with the waiting box, which the parameter text closes
+    Start,
+    Stop,
+    ReloadRules,
+    Refresh,
+    RebootHost,
+    ShutdownHost,
+    SyncLogs,
+};
+
 class DetectorConsole;
 class DetectorTable;
 class MainWindow;
@@ -77,16 +89,18 @@ public:
     DetectorTable* Table() const { return table_ ? table_() : nullptr; }
     // The one parameter dialog, while it is open.
     ParameterDialog* OpenParameterDialogWindow() const;
-    // Sends a detector its new parameter text (window message 1128).
+    // Sends a detector its new parameter text.
     void SendParameters(const DetectorKey& key, const QByteArray& text);
+    // Sends the detector `key` a request.
+    void Send(DetectorRequest request, const DetectorKey& key);
 
     // The commands one by one (the main window has checked the rights).
     void StartDetector();
     void StopDetector();
     void ReloadRules();
     // Restart or shutdown of the selected detector's server, after a question naming it.
-    void ConfirmAndSend(int windowMessage, const QString& caption);
-    void SendAndLog(int windowMessage, const QString& caption);
+    void ConfirmAndSend(DetectorRequest request, const QString& caption);
+    void SendAndLog(DetectorRequest request, const QString& caption);
     void RequestParameters();
     void EditRules();
     void RollBack();
@@ -110,8 +124,8 @@ private:
         QString timeout;
     };
     void HandleWindowMessage(const WindowMessage& message);
-    void RunWaitingCommand(int windowMessage, const WaitTexts& texts, bool wantRunning, int pauseMs,
-                           bool logOnSuccess);
+    void RunWaitingCommand(DetectorRequest request, const WaitTexts& texts, bool wantRunning,
+                           int pauseMs, bool logOnSuccess);
     DetectorKey Selected() const;
     QString Caption(const char* action) const;
     QString DetectorText(const DetectorKey& key) const;

@@ -261,9 +261,7 @@ bool DetectorParametersDialog::SaveParameters(bool fromQuit) {
     box->SetButtonCaption(MessageCatalog::Message(27)); // "停止"
     box->SetButtonEnabled(true);
     box->AddLine(MessageCatalog::Message(8), WaitingIcon::Information); // "等待探测器响应..."
-    if (!SendWindowMessage(console_.MainObject(), WM_AGENT_SETCONFIG, ToMessageKey(key_), 0, 0,
-                           text))
-        commands_.SendParameters(key_, text);
+    commands_.SendParameters(key_, text);
     if (box) {
         // Shown again, now modal: this dialog waits until the operator closes the box.
         box->hide();

@@ -41,8 +41,8 @@ QLineEdit* IntranetNetworkDialog::MakeAddressEdit(const QString& name, QWidget* 
     return edit;
 }
 
-IntranetNetworkDialog::IntranetNetworkDialog(const std::vector<IntranetNetwork>& list, int editedRow,
-                             QWidget* parent)
+IntranetNetworkDialog::IntranetNetworkDialog(const std::vector<IntranetNetwork>& list,
+                                             int editedRow, QWidget* parent)
     : QDialog(parent), list_(list), editedRow_(editedRow),
       address_(MakeAddressEdit(QStringLiteral("addressEdit"), this)),
       mask_(MakeAddressEdit(QStringLiteral("maskEdit"), this)) {

@@ -16,7 +16,7 @@ class IntranetNetworkDialog : public QDialog {
 public:
     // `editedRow` is the row being edited (prefilled from it), or -1 to add a network.
     IntranetNetworkDialog(const std::vector<IntranetNetwork>& list, int editedRow,
-                  QWidget* parent = nullptr);
+                          QWidget* parent = nullptr);
 
     IntranetNetwork Network() const;
     void SetNetwork(const IntranetNetwork& network);

@@ -395,7 +395,7 @@ bool IntranetParametersDialog::SaveIntranetParameters(bool fromQuit) {
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
     const QPointer<IntranetParametersDialog> self(this);
-    SendWindowMessage(console_.MainObject(), WM_AGENT_SETCONFIG, ToMessageKey(key_), 0, 0, text);
+    commands_.SendParameters(key_, text);
     if (box)
         box->exec();
     if (self)

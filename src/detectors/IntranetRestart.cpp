@@ -49,7 +49,7 @@ bool IntranetRestart::Run(const DetectorKey& key) {
     box->SetButtonEnabled(false);
     box->AddLine(QStringLiteral("规则发送成功"), WaitingIcon::Information);
     box->AddLine(QStringLiteral("使新规则生效需要重新启动探测器"), WaitingIcon::Information);
-    console_.SendToMain(WM_AGENT_STOP, key);
+    commands_.Send(DetectorRequest::Stop, key);
     box->AddLine(QStringLiteral("停止探测器运行"), WaitingIcon::Warning);
 
     const auto stopped = [this, &key] { return !commands_.IsDetectorRunning(key); };
@@ -67,7 +67,7 @@ bool IntranetRestart::Run(const DetectorKey& key) {
     for (int repeated = 0;; ++repeated) {
         if (repeated >= limits_.startRepeats)
             return Fail(box, QStringLiteral("启动探测器运行超时，可能是网络忙"));
-        console_.SendToMain(WM_AGENT_START, key);
+        commands_.Send(DetectorRequest::Start, key);
         const bool up = WaitWhileBoxLives(box, running, limits_.sleepMs, limits_.startRepeatMs);
         if (!box)
             return false;

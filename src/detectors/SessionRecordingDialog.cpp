@@ -49,9 +49,11 @@ std::optional<QString> Dotted(const QLineEdit* edit) {
 }
 } // namespace
 
-SessionRecordingDialog::SessionRecordingDialog(SessionRecorder& recorder, DetectorConsole& console, QWidget* parent)
+SessionRecordingDialog::SessionRecordingDialog(SessionRecorder& recorder, DetectorConsole& console,
+                                               QWidget* parent)
     : QDialog(parent), recorder_(recorder), console_(console), source_(AddressEdit("sourceEdit")),
-      sourcePort_(SpinEdit("sourcePortSpin", 0, 65535, 0)), destination_(AddressEdit("destinationEdit")),
+      sourcePort_(SpinEdit("sourcePortSpin", 0, 65535, 0)),
+      destination_(AddressEdit("destinationEdit")),
       destinationPort_(SpinEdit("destinationPortSpin", 1, 65535, 1)),
       seconds_(SpinEdit("secondsSpin", 0, SessionRecorder::kMaxSeconds, kDefaultSeconds)),
       memo_(new QPlainTextEdit), ok_(new QPushButton(QStringLiteral("确定"))) {

@@ -22,7 +22,8 @@ public:
     static constexpr int kHelpTopic = 108;
     static constexpr int kDefaultSeconds = 300;
 
-    SessionRecordingDialog(SessionRecorder& recorder, DetectorConsole& console, QWidget* parent = nullptr);
+    SessionRecordingDialog(SessionRecorder& recorder, DetectorConsole& console,
+                           QWidget* parent = nullptr);
 
     // Names the target detector (network order) in the caption and the recorder.
     void SetTarget(quint32 netAddress);

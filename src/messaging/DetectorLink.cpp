@@ -151,7 +151,10 @@ quint32 DetectorLink::SendRequest(quint32 dip, qint32 dobj, quint32 type, const 
     } catch (const ConsoleError& e) {
         lock.unlock();
         ReportSendError(e.Text());
+        return msgid;
     }
+    lock.unlock();
+    emit requestSent(dip, dobj, type);
     return msgid;
 }
 

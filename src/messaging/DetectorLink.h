@@ -105,6 +105,8 @@ public:
 signals:
     void connectionLost();
     void shutdownRequested();
+    // A text request went out (or was queued for the socket's thread); from the sending thread.
+    void requestSent(quint32 dipHost, qint32 dobj, quint32 type);
 
 private:
     void OnReadyRead();

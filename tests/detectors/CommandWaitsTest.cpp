@@ -4,6 +4,7 @@
 #include "detectors/AgentRestart.h"
 #include "detectors/DetectorCommands.h"
 #include "detectors/IntranetRestart.h"
+#include "messaging/MessageTypes.h"
 #include "platform/EventLoopWait.h"
 #include "shell/WaitingBox.h"
 
@@ -78,7 +79,7 @@ TEST_F(CommandWaitsTest, ALongWaitKeepsItsLengthAndLeavesTheProcessorAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        console.posted.clear();
+        console.sent.clear();
         // Looks in once the wait is under way: events flow, and the console knows it waits.
         bool waiting = false;
         QObject scope;
@@ -92,8 +93,8 @@ TEST_F(CommandWaitsTest, ALongWaitKeepsItsLengthAndLeavesTheProcessorAlone) {
         EXPECT_TRUE(waiting);
         EXPECT_GE(elapsed, kWaitMs);
         EXPECT_LT(cpu, elapsed / 2) << cpu << " ms of processor time in " << elapsed << " ms";
-        ASSERT_FALSE(console.posted.empty());
-        EXPECT_EQ(console.posted.front().number, WM_AGENT_STOP);
+        ASSERT_FALSE(console.sent.empty());
+        EXPECT_EQ(console.sent.front().type, TOIType::StopProgram);
         EXPECT_EQ(LastLine(commands.OpenBox()), QString::fromUtf8(c.timeoutLine));
         commands.OpenBox()->close();
     }
@@ -101,16 +102,16 @@ TEST_F(CommandWaitsTest, ALongWaitKeepsItsLengthAndLeavesTheProcessorAlone) {
 
 namespace {
 
-// Notes when each request to the main window was made and how many timer ticks had been
-// handled by then.
+// Notes when each request to a detector was sent and how many timer ticks had been handled by
+// then.
 class TimedConsole : public RecordingConsole {
 public:
-    void SendToMain(int number, const DetectorKey& key, qint64 first) override {
-        RecordingConsole::SendToMain(number, key, first);
-        requests.push_back({number, clock.elapsed(), ticks});
+    quint32 SendRequest(quint32 dip, qint32 dobj, quint32 type, const QByteArray& body) override {
+        requests.push_back({type, clock.elapsed(), ticks});
+        return RecordingConsole::SendRequest(dip, dobj, type, body);
     }
     struct Request {
-        int number;
+        quint32 type;
         qint64 atMs;
         int ticks;
     };
@@ -140,9 +141,9 @@ TEST(IntranetRestartTest, PausesWithoutEventsThenRepeatsTheStartWithEventsFlowin
 
     const auto& r = console.requests;
     ASSERT_EQ(r.size(), 1u + IntranetRestart::Limits::kStartRepeats);
-    EXPECT_EQ(r[0].number, WM_AGENT_STOP);
+    EXPECT_EQ(r[0].type, TOIType::StopProgram);
     for (size_t i = 1; i < r.size(); ++i)
-        EXPECT_EQ(r[i].number, WM_AGENT_START) << i;
+        EXPECT_EQ(r[i].type, TOIType::StartProgram) << i;
     // Between the stop and the first start: the pause, and not one event handled.
     EXPECT_GE(r[1].atMs - r[0].atMs, 300);
     EXPECT_EQ(r[1].ticks, r[0].ticks);

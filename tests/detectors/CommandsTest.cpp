@@ -282,19 +282,29 @@ TEST(CommandsWithoutServiceTest, ServerQuestionsNameTheDetector) {
     DetectorWindow pane(console);
     ScopedScriptedBox box;
     DetectorCommands commands(console, [&] { return &pane.Table(); });
-    const std::pair<int, const char*> cases[] = {
-        {WM_AGENT_REBOOTHOST, "重新启动10.8.0.2的防火墙适配器所在的服务器，确认执行该操作?"},
-        {WM_AGENT_SHUTDOWNHOST, "关闭10.8.0.2的防火墙适配器所在的服务器，确认执行该操作?"},
+    struct Case {
+        DetectorRequest request;
+        quint32 type;
+        const char* question;
+    };
+    const Case cases[] = {
+        {DetectorRequest::RebootHost, TOIType::RestartHost,
+         "重新启动10.8.0.2的防火墙适配器所在的服务器，确认执行该操作?"},
+        {DetectorRequest::ShutdownHost, TOIType::ShutdownHost,
+         "关闭10.8.0.2的防火墙适配器所在的服务器，确认执行该操作?"},
     };
     console.current = {HostToNet(0x0A080002), 4, 7};
-    for (const auto& [action, question] : cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
         box->QueueAnswer(MessageBox::Answer::Yes);
-        console.posted.clear();
-        commands.ConfirmAndSend(action, QStringLiteral("服务器"));
-        ASSERT_FALSE(box->Seen().empty()) << action;
-        EXPECT_EQ(box->Seen().back().text, QString::fromUtf8(question)) << action;
-        ASSERT_EQ(console.posted.size(), 1u) << action;
-        EXPECT_EQ(console.posted[0].key, console.current) << action;
+        console.sent.clear();
+        commands.ConfirmAndSend(c.request, QStringLiteral("服务器"));
+        ASSERT_FALSE(box->Seen().empty());
+        EXPECT_EQ(box->Seen().back().text, QString::fromUtf8(c.question));
+        ASSERT_EQ(console.sent.size(), 1u);
+        EXPECT_EQ(console.sent[0].type, c.type);
+        EXPECT_EQ(console.sent[0].dip, 0x0A080002u);
+        EXPECT_EQ(console.sent[0].dobj, ObjType::IdsChannel);
     }
 }
 

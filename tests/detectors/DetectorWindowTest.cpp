@@ -178,11 +178,18 @@ TEST(UnknownObjectTypeTest, SavedDetectorsOfAnUnknownTypeAreSkippedWithADebugLin
 
 namespace {
 
-// A console whose requests to the main window fail.
+// A console whose requests to the main window fail, and its requests to detectors while
+// `failRequests` is set.
 class FailingConsole : public RecordingConsole {
 public:
     void PostToMain(int, const DetectorKey&, qint64) override { Fail(); }
     void SendToMain(int, const DetectorKey&, qint64) override { Fail(); }
+    quint32 SendRequest(quint32 dip, qint32 dobj, quint32 type, const QByteArray& body) override {
+        if (failRequests)
+            Fail();
+        return RecordingConsole::SendRequest(dip, dobj, type, body);
+    }
+    bool failRequests = false;
 
 private:
     static void Fail() { throw ConnectionError(QStringLiteral("main window gone")); }
@@ -217,9 +224,11 @@ TEST(EventGuardTest, AFailureEndsItsEventWithABoxAndTheWindowLivesOn) {
          [&] {
              console.current = {Net("10.1.0.5"), 1, 7};
              // As the approved command runs it; the question is answered yes.
+             console.failRequests = true;
              EventGuard::Run([&] {
-                 commands.ConfirmAndSend(WM_AGENT_REBOOTHOST, QStringLiteral("重启服务器"));
+                 commands.ConfirmAndSend(DetectorRequest::RebootHost, QStringLiteral("重启服务器"));
              });
+             console.failRequests = false;
          },
          "main window gone"},
         {"activation",

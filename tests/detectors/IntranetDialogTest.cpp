@@ -325,15 +325,14 @@ TEST_F(IntranetDialogTest, QuitAsksOnlyAfterAChangeAndHelpShowsItsTopic) {
 
 namespace {
 
-// Counts the stop and start requests the main window is sent.
+// Counts the stop and start requests the console sends.
 class RequestCounter : public QObject {
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (const WindowMessage* m = WindowMessage::From(event)) {
-            stops += m->Number() == WM_AGENT_STOP;
-            starts += m->Number() == WM_AGENT_START;
-        }
-        return QObject::eventFilter(watched, event);
+    void Watch(DetectorLink& link) {
+        connect(&link, &DetectorLink::requestSent, this, [this](quint32, qint32, quint32 type) {
+            stops += type == TOIType::StopProgram;
+            starts += type == TOIType::StartProgram;
+        });
     }
     int stops = 0;
     int starts = 0;
@@ -367,7 +366,7 @@ protected:
         }));
         table->SelectRow(table->FindDetectorRow(key));
         ASSERT_TRUE(WaitFor([&] { return !form->Link().infoBroadcastsRunning; }));
-        form->installEventFilter(&counter);
+        counter.Watch(form->Link());
     }
     void TearDown() override {
         if (wiring)

@@ -6,19 +6,19 @@
 #include "QtTestSupport.h"
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorWiring.h"
+#include "detectors/SessionButtonBlinker.h"
 #include "detectors/SessionRecorder.h"
 #include "detectors/SessionRecordingDialog.h"
-#include "detectors/SessionButtonBlinker.h"
+#include "messaging/DetectorLink.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/DetectorLink.h"
 #include "public/Base64.h"
 #include "shell/MainWindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
