@@ -99,8 +99,9 @@ public:
     bool IsRunningUnderThisConsole(quint32 addressNet, int objectType) const override;
 
 signals:
-    // A window message that carries a detector command or a transfer step (1126-1128,
-    // 1131-1133, 1135-1137, 1152-1155, 1157, 1158); the commands that own its number act on it.
+    // A window message that carries a detector request or a transfer step (1126-1128,
+    // 1131-1133, 1135-1137, 1152-1155, 1157, 1158): queued for later by the detector window,
+    // posted by a worker thread or sent from outside. The commands that own its number act on it.
     void commandMessage(const lk::WindowMessage& message);
     // The close steps have begun and the link is still up: last requests to detectors go now.
     void closing();
