@@ -16,7 +16,8 @@ constexpr int kPopupHeight = 200;
 // The details page: the command links become panel commands, window.open makes a pop-up.
 class DetailWebPage : public QWebEnginePage {
 public:
-    DetailWebPage(AlertDetailsView* frame, QObject* parent) : QWebEnginePage(parent), frame_(frame) {}
+    DetailWebPage(AlertDetailsView* frame, QObject* parent)
+        : QWebEnginePage(parent), frame_(frame) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -87,16 +88,24 @@ AlertDetailsView::AlertDetailsView(QWidget* parent) : QWidget(parent) {
                 QMetaObject::invokeMethod(this, &AlertDetailsView::Load, Qt::QueuedConnection);
             return;
         }
+        // A page whose load the browser cut short (a link's refused navigation can end the
+        // load that replaces the page) is loaded again, a few times at most.
+        if (!ok && reloads_ < kReloads) {
+            ++reloads_;
+            QMetaObject::invokeMethod(this, &AlertDetailsView::Load, Qt::QueuedConnection);
+            return;
+        }
         emit pageLoaded(ok);
     });
     cwbDetail_->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
 void AlertDetailsView::ShowPage(const DetailRecord& record, const AlertOrigin& origin,
-                              DetailPageState state, const AddressBookName& bookName) {
+                                DetailPageState state, const AddressBookName& bookName) {
     const DetailPage producer(record, origin, state, bookName);
     page_ = producer.Produce();
     messagePage_ = DetailPage::MessageWindowPage(producer.FullDump());
+    reloads_ = 0;
     if (blankLoaded_)
         Load();
     else

@@ -41,6 +41,8 @@ private:
     QString messagePage_;
     bool blankLoaded_ = false;
     bool pending_ = false;
+    int reloads_ = 0; // of the current page after a load that did not finish
+    static constexpr int kReloads = 3;
 };
 
 } // namespace lk

@@ -97,12 +97,20 @@ protected:
     bool ClickLink() {
         const QString before = dialog->Frame()->LastPage();
         bool loaded = false;
-        auto c = QObject::connect(dialog->Frame(), &AlertDetailsView::pageLoaded,
-                                  [&](bool ok) { loaded = ok; });
+        QStringList seen;
+        auto c = QObject::connect(dialog->Frame(), &AlertDetailsView::pageLoaded, [&](bool ok) {
+            loaded = ok;
+            seen << (ok ? "ok" : "failed");
+        });
+        auto p = QObject::connect(dialog->Frame(), &AlertDetailsView::panelCommand,
+                                  [&](bool open) { seen << (open ? "open" : "hide"); });
         RunScript(Page(), QStringLiteral("document.getElementById('lnkCommand').click(); 1"));
         const bool ok = test::WaitFor([&] { return loaded; });
         QObject::disconnect(c);
-        return ok && dialog->Frame()->LastPage() != before;
+        QObject::disconnect(p);
+        const bool changed = dialog->Frame()->LastPage() != before;
+        EXPECT_TRUE(ok && changed) << seen.join(' ').toStdString() << " changed " << changed;
+        return ok && changed;
     }
 
     QTemporaryDir dir;
