@@ -1,7 +1,7 @@
 // The alert path from a decoded frame to a shown row, with the window's view attached
 // (offscreen), and the rebuild of a full tree on a grouping switch.
-#include "alerts/EventFilter.h"
 #include "alerts/AlertWindow.h"
+#include "alerts/EventFilter.h"
 #include "messaging/Addresses.h"
 #include "public/ConsoleDateTime.h"
 

@@ -1,8 +1,8 @@
 // Alert frames in 4 KiB reads: scanner -> header decode -> dispatch -> 16 body values,
 // against a baseline that only finds each frame's terminator in the same bytes.
 #include "messaging/FrameScanner.h"
-#include "messaging/MessageTypes.h"
 #include "messaging/MessageCodec.h"
+#include "messaging/MessageTypes.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a certificate and as a private key, as the certificate login does.
-#include "accounts/core/OperatorCertificate.h"
 #include "accounts/core/CertificateInfo.h"
+#include "accounts/core/OperatorCertificate.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Records straight from the bytes as well.
     for (int kind = 0; kind < 4; ++kind)
-        (void)CopyDataRecord::Decode(kind, QByteArrayView(reinterpret_cast<const char*>(data),
-                                                          qsizetype(size)));
+        (void)CopyDataRecord::Decode(
+            kind, QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     return 0;
 }

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes as a template file (and as a template list) to every reader of rule
 // files, then checks that what the editor's writer makes of the result reads back the same.
 #include "rules/files/RuleMapFile.h"
-#include "rules/files/TemplateList.h"
 #include "rules/files/TemplateFile.h"
+#include "rules/files/TemplateList.h"
 
 #include <QFile>
 #include <QTemporaryDir>

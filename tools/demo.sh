@@ -147,7 +147,15 @@ tour() {
   keys alt+r Down Down Return && shot scheduled-update && keys Escape
   # Without a window manager a closed dialog leaves no window active: a click gives it back.
   click 800 330 && keys alt+f Down Return && shot custom-wizard && keys Escape
-  click 800 330 && keys F1 && shot help
+  click 800 330 && keys F1 && shot help && keys Escape
+  # 日志分析 starts the log analysis program on the demo's archive: history, summary, system log.
+  click 800 330 && keys alt+a Return && sleep 5 && shot analysis-history
+  click 96 14 && sleep 3 && shot analysis-summary     # its tab 统计
+  click 155 14 && shot analysis-system-log           # its tab 系统日志
+  pkill -f "$DEMO/bin/Tallyglass" || true
+  # The same archive exported from the command line, as a cron job would.
+  "$DEMO/bin/Tallyglass" --app-path "$DEMO" --export "$DEMO/alerts.csv" &&
+    echo "exported the archive to $DEMO/alerts.csv"
 }
 
 if ((HEADLESS)); then

@@ -51,8 +51,7 @@ QPixmap Banner() {
 
 } // namespace
 
-LoginDialog::LoginDialog(LoginFlow& flow, QString appPath, Terminate terminate,
-                               QWidget* parent)
+LoginDialog::LoginDialog(LoginFlow& flow, QString appPath, Terminate terminate, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), flow_(flow),
       appPath_(std::move(appPath)), terminate_(std::move(terminate)) {
     setObjectName(QStringLiteral("FrmAuditLogin"));

@@ -24,15 +24,14 @@ public:
     // Freezes the dialog for the fail mode "continue". Default: a pause in the event loop.
     using Pause = std::function<void(int seconds)>;
 
-    LoginDialog(LoginFlow& flow, QString appPath, Terminate terminate,
-                   QWidget* parent = nullptr);
+    LoginDialog(LoginFlow& flow, QString appPath, Terminate terminate, QWidget* parent = nullptr);
 
     void SetCertificatePicker(CertificatePicker picker) { picker_ = std::move(picker); }
     void SetPause(Pause pause) { pause_ = std::move(pause); }
     bool Succeeded() const { return succeeded_; }
 
-    void AcceptLogin();   // "确定(&O)"
-    void ChooseCertificate();   // "..."
+    void AcceptLogin();            // "确定(&O)"
+    void ChooseCertificate();      // "..."
     void ToggleCertificateLogin(); // certificate mode on or off
 
 private:

@@ -118,8 +118,8 @@ AddressBookEditor::AddressBookEditor(AddressBook& book, Seams seams, QWidget* pa
         &AddressBookEditor::ActDeleteExecute, QStyle::SP_TrashIcon, true);
     add("ActSave", "存盘", "保存当前信息", QKeySequence(QStringLiteral("Ctrl+S")),
         &AddressBookEditor::ActSaveExecute, QStyle::SP_DialogSaveButton, true);
-    add("ActExport", "导出为OPX平台格式", "导出为OPX平台格式", {}, &AddressBookEditor::ActExportExecute,
-        QStyle::SP_ArrowUp, false);
+    add("ActExport", "导出为OPX平台格式", "导出为OPX平台格式", {},
+        &AddressBookEditor::ActExportExecute, QStyle::SP_ArrowUp, false);
     add("ActImport", "从OPX格式文件导入", "导入OPX或其他平台生成的文件", {},
         &AddressBookEditor::ActImportExecute, QStyle::SP_ArrowDown, false);
     tools->addSeparator();
@@ -167,7 +167,7 @@ AddressBookEditor::AddressBookEditor(AddressBook& book, Seams seams, QWidget* pa
 }
 
 QAction* AddressBookEditor::AddAction(const char* name, const char* caption, const char* hint,
-                                const QKeySequence& keys, void (AddressBookEditor::*slot)()) {
+                                      const QKeySequence& keys, void (AddressBookEditor::*slot)()) {
     auto* action = new QAction(QString::fromUtf8(caption), this);
     action->setObjectName(QString::fromLatin1(name));
     action->setStatusTip(QString::fromUtf8(hint));

@@ -41,7 +41,7 @@ quint32 AddressFieldValue(const QString& text) {
 }
 
 AddressNodeDialog::AddressNodeDialog(const AddressNode& node, QStringList treeNames,
-                     std::optional<QString> selectedName, QWidget* parent)
+                                     std::optional<QString> selectedName, QWidget* parent)
     : QDialog(parent), node_(node), treeNames_(std::move(treeNames)),
       selectedName_(std::move(selectedName)) {
     setObjectName(QStringLiteral("frmInput"));

@@ -30,8 +30,8 @@ public:
     static constexpr int kMaxName = 15;
     static constexpr int kMaxLocation = 128;
 
-    AddressNodeDialog(const AddressNode& node, QStringList treeNames, std::optional<QString> selectedName,
-              QWidget* parent = nullptr);
+    AddressNodeDialog(const AddressNode& node, QStringList treeNames,
+                      std::optional<QString> selectedName, QWidget* parent = nullptr);
 
     // The node with what was entered (after OK).
     const AddressNode& Node() const { return node_; }

@@ -3,8 +3,8 @@
 #include "alerts/AddressBook.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
+#include "public/XmlReader.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -14,8 +14,8 @@ namespace lk {
 class FrameScanner {
 public:
     static constexpr size_t kReceiveBytes = 12000;
-    static constexpr size_t kMessageBytes = 3072;    // the console's limit
-    static constexpr size_t kLargestMessage = 8192;  // the peers', who receive the console's frames
+    static constexpr size_t kMessageBytes = 3072;   // the console's limit
+    static constexpr size_t kLargestMessage = 8192; // the peers', who receive the console's frames
     static constexpr size_t kKeptTail = 32;
     static constexpr size_t kMaxSizeDigits = 4;
     static constexpr size_t kMinSize = 9;
@@ -25,8 +25,8 @@ public:
 
     // `messageLimit` is the longest message that is delivered (at most kLargestMessage).
     explicit FrameScanner(Sink sink, size_t messageLimit = kMessageBytes)
-        : sink_(std::move(sink)), messageLimit_(messageLimit < kLargestMessage ? messageLimit
-                                                                                : kLargestMessage) {}
+        : sink_(std::move(sink)),
+          messageLimit_(messageLimit < kLargestMessage ? messageLimit : kLargestMessage) {}
 
     // Where the next read goes and how much it may bring.
     char* WritePosition() { return buffer_ + fill_; }
@@ -43,8 +43,8 @@ public:
     size_t MessageLimit() const { return messageLimit_; }
     // Counters for diagnostics.
     size_t Delivered() const { return delivered_; }
-    size_t Malformed() const { return malformed_; }    // skipped at a broken header or end
-    size_t Oversized() const { return oversized_; }    // skipped as longer than the limit
+    size_t Malformed() const { return malformed_; }       // skipped at a broken header or end
+    size_t Oversized() const { return oversized_; }       // skipped as longer than the limit
     size_t DroppedBytes() const { return droppedBytes_; } // text that could never be a message
 
 private:

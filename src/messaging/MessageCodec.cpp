@@ -1,7 +1,7 @@
 #include "messaging/MessageCodec.h"
 
-#include "messaging/MessageCatalog.h"
 #include "messaging/ConsoleErrors.h"
+#include "messaging/MessageCatalog.h"
 #include "platform/TickCount.h"
 
 #include <cstdio>

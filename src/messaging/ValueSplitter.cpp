@@ -1,8 +1,8 @@
 #include "messaging/ValueSplitter.h"
 
+#include "messaging/ConsoleErrors.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/ConsoleErrors.h"
 #include "public/TextUtil.h"
 
 #include <cstring>

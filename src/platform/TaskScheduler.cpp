@@ -7,8 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace lk {
 
@@ -205,10 +205,9 @@ QStringList CrontabScheduler::CronLines(const ScheduledJob& job, const QString& 
 // The scheduler program must be there before anything is asked of it: without it the operator
 // would only read the system's "No such file or directory".
 void CrontabScheduler::RequireProgram() const {
-    if (QStandardPaths::findExecutable(crontab_).isEmpty() &&
-        !QFileInfo(crontab_).isExecutable())
-        throw SchedulerError(
-            QStringLiteral("本机没有安装计划任务程序（cron），无法设置自动升级。请先安装 cron 后再试。"));
+    if (QStandardPaths::findExecutable(crontab_).isEmpty() && !QFileInfo(crontab_).isExecutable())
+        throw SchedulerError(QStringLiteral(
+            "本机没有安装计划任务程序（cron），无法设置自动升级。请先安装 cron 后再试。"));
 }
 
 QStringList CrontabScheduler::ReadCrontab() {

@@ -56,7 +56,7 @@ private:
             return;
         failed_ = true;
         error_ = XmlError(FromXml(e.getMessage()), qint64(e.getLineNumber()),
-                            qint64(e.getColumnNumber()));
+                          qint64(e.getColumnNumber()));
     }
     bool failed_ = false;
     XmlError error_;

@@ -1,6 +1,6 @@
 #pragma once
-#include "public/XmlReader.h"
 #include "public/XmlError.h"
+#include "public/XmlReader.h"
 
 #include <QByteArray>
 #include <QString>

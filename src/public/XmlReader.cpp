@@ -68,9 +68,9 @@ bool XmlReader::Feed(QByteArrayView piece, bool isFinal) {
         if (status == XML_STATUS_ERROR) {
             const XML_Error code = XML_GetErrorCode(parser_);
             error_ = XmlError(QString::fromLatin1(XML_ErrorString(code)),
-                                qint64(XML_GetCurrentLineNumber(parser_)),
-                                qint64(XML_GetCurrentColumnNumber(parser_)),
-                                qint64(XML_GetCurrentByteIndex(parser_)));
+                              qint64(XML_GetCurrentLineNumber(parser_)),
+                              qint64(XML_GetCurrentColumnNumber(parser_)),
+                              qint64(XML_GetCurrentByteIndex(parser_)));
             return false;
         }
         piece = piece.sliced(length);

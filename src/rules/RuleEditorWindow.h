@@ -1,7 +1,7 @@
 #pragma once
+#include "rules/CustomRuleDialog.h"
 #include "rules/RuleClassification.h"
 #include "rules/RuleDescriptionPane.h"
-#include "rules/CustomRuleDialog.h"
 #include "rules/files/RuleMapFile.h"
 #include "rules/files/RuleTypes.h"
 
@@ -21,7 +21,7 @@ class RuleEditorWindow;
 
 // What the editor reaches outside itself; an empty member takes the default beside it.
 struct RuleEditorHooks {
-    DescriptionPaneFactory makePane;            // default: the embedded browser
+    DescriptionPaneFactory makePane;                // default: the embedded browser
     std::function<void(RuleEditorWindow&)> addRule; // "增加规则...": default CustomRuleDialog
     ObjectPicker pickObject; // the address book of CustomRuleDialog; none disables its button
 };
@@ -46,8 +46,7 @@ public:
     QTreeWidget* Tree(Page page) const;
     QTreeWidget* CurrentTree() const;
     int CurrentPage() const;
-    QTreeWidgetItem* AddRuleRow(QTreeWidget* tree, const RuleEntry& rule,
-                                QTreeWidgetItem* root);
+    QTreeWidgetItem* AddRuleRow(QTreeWidget* tree, const RuleEntry& rule, QTreeWidgetItem* root);
     void UpdateRootState(QTreeWidgetItem* root);
     quint32 NextRuleId(quint32 base) const;
     bool Modified() const { return modified_; }

@@ -137,8 +137,10 @@ void TemplateDialog::BuildWidgets() {
     };
     btnView_ = button("btnView", QStringLiteral("察看&&编辑"), &TemplateDialog::ViewEdit);
     btnNew_ = button("btnNew", QStringLiteral("建立新模板"), &TemplateDialog::NewTemplate);
-    btnImport_ = button("btnImport", QStringLiteral("导入模板..."), &TemplateDialog::ImportTemplate);
-    btnExport_ = button("btnExport", QStringLiteral("导出模板..."), &TemplateDialog::ExportTemplate);
+    btnImport_ =
+        button("btnImport", QStringLiteral("导入模板..."), &TemplateDialog::ImportTemplate);
+    btnExport_ =
+        button("btnExport", QStringLiteral("导出模板..."), &TemplateDialog::ExportTemplate);
     btnDelete_ = button("btnDelete", QStringLiteral("删除模板"), &TemplateDialog::DeleteTemplate);
     btnApply_ = button("btnApply", QStringLiteral("应用"), &TemplateDialog::Apply);
     btnExit_ = button("btnExit", QStringLiteral("退出"), &TemplateDialog::Leave);

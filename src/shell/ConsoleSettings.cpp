@@ -2,8 +2,8 @@
 
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
+#include "public/XmlReader.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -91,8 +91,8 @@ TEST(AcctmgrTest, AccountsItWritesLogInAtTheConsole) {
                                        {},
                                        Read(OperatorCertificate::CaCertificatePath(app.path()))};
         const LoginEffects chosen = flow.ChooseCertificate(QStringLiteral("chief"), choice);
-        ASSERT_TRUE(chosen.secretText) << (chosen.boxes.empty() ? ""
-                                                           : chosen.boxes[0].text.toStdString());
+        ASSERT_TRUE(chosen.secretText)
+            << (chosen.boxes.empty() ? "" : chosen.boxes[0].text.toStdString());
         EXPECT_TRUE(flow.CertificateLogin(QStringLiteral("chief"), *chosen.secretText).success);
     }
 

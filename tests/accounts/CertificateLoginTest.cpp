@@ -1,6 +1,6 @@
 #include "AccountsFixture.h"
-#include "accounts/core/OperatorCertificate.h"
 #include "accounts/core/CertificateInfo.h"
+#include "accounts/core/OperatorCertificate.h"
 
 #include <QRegularExpression>
 

@@ -12,7 +12,9 @@ struct DbConfCase {
     const char* expected;
 };
 
-void PrintTo(const DbConfCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DbConfCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DbConfTest : public ::testing::TestWithParam<DbConfCase> {};
 

@@ -1,6 +1,6 @@
+#include "rules/TemplateDialog.h"
 #include "RuleTestSupport.h"
 #include "rules/TemplateNameDialog.h"
-#include "rules/TemplateDialog.h"
 #include "shell/WidgetTestSupport.h"
 
 #include <QDir>

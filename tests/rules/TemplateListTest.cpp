@@ -1,7 +1,7 @@
 #include "rules/files/TemplateList.h"
 #include "RuleTestSupport.h"
-#include "rules/files/RuleMapFile.h"
 #include "public/DomParser.h"
+#include "rules/files/RuleMapFile.h"
 #include "rules/files/TemplateFile.h"
 
 #include <QDir>

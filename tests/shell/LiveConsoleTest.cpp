@@ -2,8 +2,8 @@
 #include "LivePeers.h"
 #include "WidgetTestSupport.h"
 #include "platform/WindowMessage.h"
-#include "shell/PlaceholderPanes.h"
 #include "shell/MainWindow.h"
+#include "shell/PlaceholderPanes.h"
 
 #include <QDir>
 #include <QFile>

@@ -29,8 +29,8 @@ TEST(ClassConf, FirstBindipWithAValue) {
     const Case cases[] = {
         {"<root><BindIP value=\"10.1.2.3\"/><bindip value=\"10.9.9.9\"/></root>",
          ClassConf::Result::Ok, "10.1.2.3", true},
-        {"<root><bindip other=\"x\"/><bindip VALUE=\"192.168.0.1\"/></root>",
-         ClassConf::Result::Ok, "192.168.0.1", true},
+        {"<root><bindip other=\"x\"/><bindip VALUE=\"192.168.0.1\"/></root>", ClassConf::Result::Ok,
+         "192.168.0.1", true},
         {"<root><bindip value=\"10.1.2\"/></root>", ClassConf::Result::Ok, "10.1.2", false},
         {"<root><bindip value=\"0123456789012345678901234567890123456789\"/></root>",
          ClassConf::Result::Ok, "0123456789012345678901234567890", false},
@@ -75,8 +75,9 @@ TEST(RuleAgeTip, ShowsAfterThirtyDays) {
 
     QTemporaryDir dir;
     QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-    QString body = "<?xml version='1.0' encoding='UTF-16'?>\r\n<root>\r\n<rulever value=\"1\" />\r\n"
-                   "<lastupdate value=\"2026-11-20 9:30:00\" />\r\n<modelname value=\"default\" />\r\n";
+    QString body =
+        "<?xml version='1.0' encoding='UTF-16'?>\r\n<root>\r\n<rulever value=\"1\" />\r\n"
+        "<lastupdate value=\"2026-11-20 9:30:00\" />\r\n<modelname value=\"default\" />\r\n";
     for (int i = 0; i < 200; ++i) // more than the header block; never closed
         body += QString("<rule id=\"%1\" msg=\"m\" />\r\n").arg(10000 + i);
     const QString path = WriteFile(dir, "default.template", utf16.encode(body));

@@ -85,7 +85,8 @@ SetupSnapshot InstallationSetup::Load() const {
     if (bind.result == lk::ClassConf::Result::Ok && bind.bindHost)
         s.values.bindAddress = bind.bindText;
     else if (bind.result == lk::ClassConf::Result::ParseFailed)
-        s.problems << QStringLiteral("%1 无法解析，不能修改本机地址").arg(lk::InstallPaths::kClassConf);
+        s.problems
+            << QStringLiteral("%1 无法解析，不能修改本机地址").arg(lk::InstallPaths::kClassConf);
     else if (bind.result == lk::ClassConf::Result::Ok)
         s.problems << QStringLiteral("%1 中的本机地址 '%2' 无效")
                           .arg(lk::InstallPaths::kClassConf, bind.bindText);
@@ -136,7 +137,8 @@ InstallationSetup::Outcome InstallationSetup::Apply(const SetupValues& wanted) c
         const auto note = [&file](const char* key, int from, int to) {
             if (from != to)
                 file.changes << QStringLiteral("%1: %2 %3 -> %4")
-                                    .arg(lk::InstallPaths::kConsoleConf.toString(), QLatin1String(key))
+                                    .arg(lk::InstallPaths::kConsoleConf.toString(),
+                                         QLatin1String(key))
                                     .arg(from)
                                     .arg(to);
         };
@@ -162,8 +164,8 @@ InstallationSetup::Outcome InstallationSetup::Apply(const SetupValues& wanted) c
             return out;
         }
         file.changes << QStringLiteral("%1: %2 -> %3")
-                            .arg(lk::InstallPaths::kDbConf.toString(), Describe(now.values.database),
-                                 Describe(wanted.database));
+                            .arg(lk::InstallPaths::kDbConf.toString(),
+                                 Describe(now.values.database), Describe(wanted.database));
         files.append(file);
     }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "messaging/TOIHeader.h"
 #include "messaging/MessageCodec.h"
+#include "messaging/TOIHeader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -7,7 +7,11 @@
 namespace lk::tools {
 
 // Addresses as the header carries them: host numbers, first octet most significant.
-inline QString Dotted(quint32 host) { return DottedFromHost(host); }
-inline std::optional<quint32> ParseDotted(const QString& text) { return HostFromDotted(text); }
+inline QString Dotted(quint32 host) {
+    return DottedFromHost(host);
+}
+inline std::optional<quint32> ParseDotted(const QString& text) {
+    return HostFromDotted(text);
+}
 
 } // namespace lk::tools

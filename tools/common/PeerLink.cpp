@@ -6,16 +6,17 @@ namespace lk::tools {
 
 PeerLink::PeerLink(QTcpSocket* socket, quint64 id, qint64 backlogBytes, QObject* parent)
     : QObject(parent), socket_(socket), id_(id), backlogBytes_(backlogBytes),
-      scanner_([this](const char* frame, size_t length) {
-          auto decoded = decoder_.Decode(frame, length);
-          if (!decoded) {
-              ++undecodable_;
-              return;
-          }
-          if (onFrame)
-              onFrame(*this, *decoded);
-      },
-               FrameScanner::kLargestMessage) {
+      scanner_(
+          [this](const char* frame, size_t length) {
+              auto decoded = decoder_.Decode(frame, length);
+              if (!decoded) {
+                  ++undecodable_;
+                  return;
+              }
+              if (onFrame)
+                  onFrame(*this, *decoded);
+          },
+          FrameScanner::kLargestMessage) {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     peerName_ = socket_->peerAddress().toString() + ':' + QString::number(socket_->peerPort());

@@ -8,8 +8,8 @@ namespace lk::tools {
 
 void QuitOnTerminationSignals() {
     auto* watcher = new TerminationSignals(QCoreApplication::instance());
-    QObject::connect(watcher, &TerminationSignals::terminationRequested, QCoreApplication::instance(),
-                     [] { QCoreApplication::quit(); });
+    QObject::connect(watcher, &TerminationSignals::terminationRequested,
+                     QCoreApplication::instance(), [] { QCoreApplication::quit(); });
     watcher->Install();
 }
 

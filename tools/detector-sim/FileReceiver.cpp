@@ -1,7 +1,7 @@
 #include "detector-sim/FileReceiver.h"
 
-#include "messaging/ValueSplitter.h"
 #include "messaging/ConsoleErrors.h"
+#include "messaging/ValueSplitter.h"
 #include "public/GbkText.h"
 #include "public/MD5.h"
 

@@ -6,6 +6,28 @@
 
 namespace tallyglass {
 
+namespace {
+
+const QString kTimeSample = QStringLiteral("2026-12-31 23:59:59");
+const QString kAddressSample = QStringLiteral("255.255.255.255");
+
+} // namespace
+
+QStringList AlertTableModel::SampleTexts() {
+    QStringList samples(ColumnCount);
+    samples[Time] = kTimeSample;
+    samples[Danger] = QStringLiteral("严重");
+    samples[RuleId] = QStringLiteral("999999");
+    samples[Detector] = kAddressSample;
+    samples[Source] = kAddressSample;
+    samples[SourcePort] = QStringLiteral("65535");
+    samples[Destination] = kAddressSample;
+    samples[DestinationPort] = QStringLiteral("65535");
+    samples[Count] = QStringLiteral("999999");
+    samples[Hidden] = QStringLiteral("否");
+    return samples;
+}
+
 void AlertTableModel::SetRows(QList<AlertListRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
@@ -72,6 +94,15 @@ QVariant AlertTableModel::headerData(int section, Qt::Orientation orientation, i
                                                      "探测器",   "攻击来源", "源端口",   "攻击目标",
                                                      "目标端口", "次数",     "已过滤"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(kTitles[section]) : QVariant();
+}
+
+QStringList SysLogTableModel::SampleTexts() {
+    QStringList samples(ColumnCount);
+    samples[Time] = kTimeSample;
+    samples[Danger] = QStringLiteral("严重");
+    samples[Source] = QStringLiteral("中央控制台");
+    samples[User] = QStringLiteral("administrator");
+    return samples;
 }
 
 void SysLogTableModel::SetRows(QList<SysLogListRow> rows) {

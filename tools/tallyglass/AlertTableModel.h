@@ -26,6 +26,9 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
+    // The widest text each column typically shows, for sizing the columns.
+    static QStringList SampleTexts();
+
     void SetRows(QList<AlertListRow> rows);
     const AlertListRow& Row(int row) const { return rows_.at(row); }
     const QList<AlertListRow>& Rows() const { return rows_; }
@@ -47,6 +50,8 @@ public:
     enum Column { Time, Danger, Source, User, Message, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
+
+    static QStringList SampleTexts(); // as above
 
     void SetRows(QList<SysLogListRow> rows);
     const QList<SysLogListRow>& Rows() const { return rows_; }

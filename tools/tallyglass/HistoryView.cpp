@@ -5,6 +5,7 @@
 #include "tallyglass/FilterBars.h"
 #include "tallyglass/QueryRunner.h"
 #include "tallyglass/QueryStatus.h"
+#include "tallyglass/TableColumns.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -33,6 +34,7 @@ HistoryView::HistoryView(QueryRunner& runner, QWidget* parent)
     table_->setWordWrap(false);
     table_->horizontalHeader()->setStretchLastSection(false);
     table_->horizontalHeader()->setSectionResizeMode(AlertTableModel::Event, QHeaderView::Stretch);
+    SizeColumnsToSamples(*table_, AlertTableModel::SampleTexts());
     newest_->setObjectName(QStringLiteral("pageNewest"));
     newer_->setObjectName(QStringLiteral("pageNewer"));
     older_->setObjectName(QStringLiteral("pageOlder"));

@@ -21,15 +21,29 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
+
 namespace tallyglass {
 
 namespace {
 
 // Above this many bars the hour labels would overlap: the axis keeps them only as tips.
 constexpr int kMaxLabelledBars = 48;
+// Up to this many bars the labels stand upright; more are turned to fit under their bars.
+constexpr int kUprightLabelledBars = 12;
+// Fewer bars than this keep the width they would have among this many, instead of one or two
+// bars filling the whole chart.
+constexpr int kBarWidthOf = 12;
 
-QString HourText(const QDateTime& hour) {
-    return hour.toString(QStringLiteral("yyyy-MM-dd HH:00")); // unique, as categories must be
+// The label of an hour, as short as it can be while the labels stay unique (as categories must
+// be): the hour alone within one day, with the date within the labelled span, else all of it.
+QString HourText(const QDateTime& hour, const QList<HourCount>& bars) {
+    const bool oneDay = bars.first().hour.date() == bars.last().hour.date();
+    if (oneDay)
+        return hour.toString(QStringLiteral("HH:00"));
+    if (bars.size() <= kMaxLabelledBars)
+        return hour.toString(QStringLiteral("MM-dd HH:00"));
+    return hour.toString(QStringLiteral("yyyy-MM-dd HH:00"));
 }
 
 } // namespace
@@ -189,17 +203,21 @@ void SummaryView::Show(const AlertSummary& summary) {
     qint64 highest = 0;
     for (const HourCount& hour : bars_) {
         *set << double(hour.count);
-        categories << HourText(hour.hour);
+        categories << HourText(hour.hour, bars_);
         highest = qMax(highest, hour.count);
     }
+    const bool oneDay = !bars_.isEmpty() && bars_.first().hour.date() == bars_.last().hour.date();
+    chart_->setTitle(oneDay ? QStringLiteral("每小时告警数（%1）")
+                                  .arg(bars_.first().hour.toString(QStringLiteral("yyyy-MM-dd")))
+                            : QStringLiteral("每小时告警数"));
     auto* series = new QBarSeries;
     series->append(set);
-    series->setBarWidth(0.9);
+    series->setBarWidth(0.9 * std::min(1.0, double(bars_.size()) / kBarWidthOf));
     chart_->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(categories);
     x->setLabelsVisible(bars_.size() <= kMaxLabelledBars);
-    x->setLabelsAngle(-60);
+    x->setLabelsAngle(bars_.size() <= kUprightLabelledBars ? 0 : -60);
     auto* y = new QValueAxis;
     y->setRange(0, double(qMax<qint64>(highest, 1)));
     y->setLabelFormat(QStringLiteral("%d"));

@@ -3,6 +3,7 @@
 #include "tallyglass/FilterBars.h"
 #include "tallyglass/QueryRunner.h"
 #include "tallyglass/QueryStatus.h"
+#include "tallyglass/TableColumns.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,8 +26,7 @@ SysLogView::SysLogView(QueryRunner& runner, QWidget* parent)
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setWordWrap(false);
     table_->horizontalHeader()->setStretchLastSection(true);
-    table_->horizontalHeader()->setSectionResizeMode(SysLogTableModel::Time,
-                                                     QHeaderView::ResizeToContents);
+    SizeColumnsToSamples(*table_, SysLogTableModel::SampleTexts());
     auto* pages = new QHBoxLayout;
     pages->addWidget(previous_);
     pages->addWidget(next_);

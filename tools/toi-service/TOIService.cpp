@@ -2,9 +2,9 @@
 
 #include "common/Ipv4.h"
 #include "common/ToolLog.h"
+#include "messaging/ConsoleErrors.h"
 #include "messaging/MessageTypes.h"
 #include "messaging/ValueSplitter.h"
-#include "messaging/ConsoleErrors.h"
 
 #include <QTcpSocket>
 

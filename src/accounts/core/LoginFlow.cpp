@@ -1,9 +1,9 @@
 #include "accounts/core/LoginFlow.h"
 
 #include "accounts/core/AuditValues.h"
+#include "accounts/core/CertificateInfo.h"
 #include "accounts/core/OperatorCertificate.h"
 #include "accounts/core/StoredPassword.h"
-#include "accounts/core/CertificateInfo.h"
 #include "public/ConsoleDateTime.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"

@@ -19,10 +19,10 @@ struct LoginEffects {
     };
     std::vector<Box> boxes; // shown in order, caption "信息"
     bool focusUser = false;
-    bool success = false;         // the login succeeded: close the dialog and go on
-    bool close = false;           // close the dialog (without success the process ends, -1)
-    std::optional<int> exitCode;  // end the process at once
-    int pauseSeconds = 0;         // freeze the dialog this long ("continue" fail mode)
+    bool success = false;              // the login succeeded: close the dialog and go on
+    bool close = false;                // close the dialog (without success the process ends, -1)
+    std::optional<int> exitCode;       // end the process at once
+    int pauseSeconds = 0;              // freeze the dialog this long ("continue" fail mode)
     std::optional<QString> secretText; // new text of the password/certificate field
 
     bool Ends() const { return exitCode.has_value() || (close && !success); }

@@ -4,8 +4,8 @@
 #include "public/Base64.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
+#include "public/XmlReader.h"
 
 #include <algorithm>
 
@@ -88,8 +88,7 @@ qint32 AgentNumber(QStringView text) {
     return ok ? n : 0;
 }
 
-AgentLoadResult LoadAgentParameters(QByteArrayView text,
-                                    std::vector<AgentConfigElement>& elements,
+AgentLoadResult LoadAgentParameters(QByteArrayView text, std::vector<AgentConfigElement>& elements,
                                     AgentFields& fields) {
     XmlReader xml([&](const QString& tag, const XmlAttributes& atts) {
         AgentConfigElement e;

@@ -47,8 +47,7 @@ inline constexpr qsizetype kAgentTextMaxBytes = 8071;
 
 // Reads a parameter text (8-bit, no declaration) into `elements` (appended in document order)
 // and the dialog's values. What was read before a failure stays.
-AgentLoadResult LoadAgentParameters(QByteArrayView text,
-                                    std::vector<AgentConfigElement>& elements,
+AgentLoadResult LoadAgentParameters(QByteArrayView text, std::vector<AgentConfigElement>& elements,
                                     AgentFields& fields);
 
 // The parameter text of `elements`, in the one form the detectors read.

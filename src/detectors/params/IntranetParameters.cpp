@@ -3,8 +3,8 @@
 #include "messaging/Addresses.h"
 #include "public/GbkText.h"
 #include "public/TextUtil.h"
-#include "public/XmlReader.h"
 #include "public/XmlEscape.h"
+#include "public/XmlReader.h"
 
 #include <QStringList>
 

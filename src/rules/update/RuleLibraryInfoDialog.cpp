@@ -13,7 +13,8 @@
 
 namespace lk {
 
-RuleLibraryInfoDialog::RuleLibraryInfoDialog(const QString& version, const QString& date, QWidget* parent)
+RuleLibraryInfoDialog::RuleLibraryInfoDialog(const QString& version, const QString& date,
+                                             QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("RuleLibraryInfoDialog"));
     setWindowTitle(QStringLiteral("信息"));

@@ -22,7 +22,7 @@ public:
     };
 
     ScheduledUpdateDialog(TaskSchedulerBackend& scheduler, const QString& appPath, Hooks hooks = {},
-                QWidget* parent = nullptr);
+                          QWidget* parent = nullptr);
 
     void AddTask();
     void EditTask();

@@ -1,8 +1,8 @@
 #include "rules/upgrade/FileTransfer.h"
 
-#include "messaging/MessageTypes.h"
-#include "messaging/DetectorLink.h"
 #include "messaging/ConsoleErrors.h"
+#include "messaging/DetectorLink.h"
+#include "messaging/MessageTypes.h"
 #include "platform/EventLoopWait.h"
 #include "platform/WindowMessage.h"
 #include "rules/upgrade/TransferSignals.h"

@@ -1,8 +1,8 @@
 #include "rules/upgrade/FileTransferWorker.h"
 
+#include "messaging/DetectorLink.h"
 #include "messaging/MessageCatalog.h"
 #include "messaging/MessageTypes.h"
-#include "messaging/DetectorLink.h"
 #include "rules/upgrade/FileAnnouncement.h"
 #include "rules/upgrade/FileBlocks.h"
 #include "rules/upgrade/TransferSignals.h"
@@ -13,8 +13,8 @@ namespace {
 constexpr int kBlockWaitSliceMs = 20;
 } // namespace
 
-FileTransferWorker::FileTransferWorker(DetectorLink& link,
-                                           std::shared_ptr<TransferSignals> state, QObject* parent)
+FileTransferWorker::FileTransferWorker(DetectorLink& link, std::shared_ptr<TransferSignals> state,
+                                       QObject* parent)
     : QThread(parent), link_(link), state_(std::move(state)) {}
 
 void FileTransferWorker::SendReset() {

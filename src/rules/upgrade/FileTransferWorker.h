@@ -36,7 +36,7 @@ public:
     static constexpr int kRoundMs = 1000;
 
     FileTransferWorker(DetectorLink& link, std::shared_ptr<TransferSignals> state,
-                         QObject* parent = nullptr);
+                       QObject* parent = nullptr);
 
     // Target address (host number), local path and target directory, set before start().
     quint32 targetAddress = 0;

@@ -1,7 +1,7 @@
-#include "shell/WidgetTestSupport.h"
 #include "rules/update/OnlineUpdate.h"
 #include "rules/update/RuleLibraryInfoDialog.h"
 #include "rules/update/ScheduledUpdateDialog.h"
+#include "shell/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,13 +2,13 @@
 #include "UpgradeTestSupport.h"
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorWindow.h"
-#include "shell/WaitingBox.h"
-#include "messaging/MessageTypes.h"
 #include "messaging/ConsoleErrors.h"
+#include "messaging/MessageTypes.h"
 #include "platform/EventLoopWait.h"
 #include "public/MD5.h"
 #include "rules/upgrade/FileAnnouncement.h"
 #include "rules/upgrade/UpgradeFiles.h"
+#include "shell/WaitingBox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 // Shared pieces of the feed tests: libraries in the template form, a throwaway PKI made with the
 // openssl program, and feeds published into a folder.
-#include "shell/WidgetTestSupport.h"
 #include "rulefeed/FeedManifest.h"
 #include "rulefeed/FeedSignature.h"
+#include "shell/WidgetTestSupport.h"
 
 #include <QDir>
 #include <QFile>

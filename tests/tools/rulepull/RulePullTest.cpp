@@ -117,8 +117,8 @@ TEST(RulePull, InstallsOnlyASignedWholeNewerLibraryAndSaysWhyNot) {
          },
          1, "is not trusted", false},
         {"a server that is down",
-         [ca](FeedScene& s) { s.SetConf("url=" + s.ClosedPortUrl() + "\ncafile=" + ca); },
-         1, "connection refused by 127.0.0.1", false},
+         [ca](FeedScene& s) { s.SetConf("url=" + s.ClosedPortUrl() + "\ncafile=" + ca); }, 1,
+         "connection refused by 127.0.0.1", false},
         {"a server that hangs",
          [ca](FeedScene& s) {
              s.SetConf("url=" + s.SilentServerUrl() + "\ncafile=" + ca + "\ntimeout=2\n");
