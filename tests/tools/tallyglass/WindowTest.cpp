@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace tallyglass {
@@ -61,6 +62,15 @@ TEST_F(AnalysisWindowTest, HistoryPagesFiltersShowsAndExports) {
     ASSERT_TRUE(WaitFor([&] { return history.Model().rowCount() == 200; }, kPatienceMs))
         << history.Status().Text().toStdString();
     EXPECT_EQ(history.Model().Row(0).event, QStringLiteral("SCAN nmap")); // the newest
+    // Times, addresses and numbers show whole; only the event name may be cut short.
+    const QAbstractItemView* table = history.findChild<QTableView*>(QStringLiteral("alertTable"));
+    ASSERT_NE(table, nullptr);
+    const auto* columns = static_cast<const QTableView*>(table);
+    for (int column = 0; column < AlertTableModel::ColumnCount; ++column) {
+        if (column == AlertTableModel::Event)
+            continue;
+        EXPECT_GE(columns->columnWidth(column), table->sizeHintForColumn(column)) << column;
+    }
 
     history.Move(PageMove::Older);
     ASSERT_TRUE(WaitFor([&] { return Idle(history.Status()); }, kPatienceMs));
