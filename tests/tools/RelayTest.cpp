@@ -69,6 +69,13 @@ TEST_F(ToolsTest, RoutesByAddressObjectTypeHostChannelAndBroadcast) {
     }
     EXPECT_EQ(replayedB, 1);
     EXPECT_EQ(replayedA, 0);
+    // A second sync has nothing new to replay: the console has had that entry.
+    const size_t beforeSecondSync = c.received.size();
+    c.Send(kHostB, ObjType::IdsChannel, TOIType::SyncLogs);
+    const quint32 again = c.Send(kHostB, ObjType::IntranetDetector, TOIType::GetInfo);
+    ASSERT_TRUE(c.AwaitReply(again, kHostB)); // the host answers in order
+    for (size_t i = beforeSecondSync; i < c.received.size(); ++i)
+        EXPECT_NE(c.received[i].header.type, TOIType::SystemLog);
 
     const auto unroutable = service->Stats().unroutable;
     c.Send(Ip("10.10.0.9"), ObjType::NetworkDetector, TOIType::GetInfo);

@@ -50,6 +50,7 @@ quint32 SimDetector::MasterConsole() const {
 }
 
 void SimDetector::NoteConsole(quint32 address) {
+    consoles_.insert(address);
     if (console_)
         return;
     console_ = address;
@@ -78,7 +79,7 @@ void SimDetector::Stop() {
 void SimDetector::Log(const QString& text, int level) {
     const QByteArray source = ToGbk(MessageCatalog::ObjectTypeName(config_.objectType));
     const QByteArray body = Reports::SystemLog(Now(), level, 0, source, ToGbk(text));
-    logCache_.push_back(body);
+    logCache_.push_back({body, running_ ? consoles_ : QSet<quint32>()});
     if (logCache_.size() > kCachedLogEntries)
         logCache_.pop_front();
     ToolLog::Line(
@@ -87,11 +88,16 @@ void SimDetector::Log(const QString& text, int level) {
         out_.Report(*this, TOIType::SystemLog, body);
 }
 
-void SimDetector::ReplayLogs() {
+void SimDetector::ReplayLogs(quint32 console) {
     if (!running_)
         return;
-    for (const QByteArray& body : logCache_)
-        out_.Report(*this, TOIType::SystemLog, body);
+    for (CachedLog& entry : logCache_) {
+        if (entry.deliveredTo.contains(console))
+            continue;
+        out_.Report(*this, TOIType::SystemLog, entry.body); // a report: every console gets it
+        entry.deliveredTo.unite(consoles_);
+        entry.deliveredTo.insert(console);
+    }
 }
 
 void SimDetector::Handle(const Frame& frame) {

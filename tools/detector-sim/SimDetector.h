@@ -8,6 +8,8 @@
 #include "detector-sim/SimOptions.h"
 
 #include <QByteArray>
+#include <QSet>
+
 #include <deque>
 #include <memory>
 
@@ -56,15 +58,16 @@ public:
         running_ = false;
         sessionActive_ = false;
     }
-    // Remembers the console that talks to it, the default main console.
+    // Remembers a console that talks to it; the first is the default main console.
     void NoteConsole(quint32 address);
 
     // A request for this detector (addressed to its object type, or broadcast).
     void Handle(const Frame& frame);
     // Periodic work; `nowMs` from a steady clock.
     void Tick(qint64 nowMs, double elapsedSeconds);
-    // Sends the cached system log entries again.
-    void ReplayLogs();
+    // Sends the cached system log entries the asking console has not had: those logged while
+    // the detector was silent or before the console first talked to it. Each goes out once.
+    void ReplayLogs(quint32 console);
     // A system log entry of this detector (sent while running, always cached).
     void Log(const QString& text, int level = 1);
 
@@ -94,7 +97,12 @@ private:
     QByteArray ruleVersion_;
     QByteArray upgradeDate_;
     QByteArray templateName_;
-    std::deque<QByteArray> logCache_;
+    struct CachedLog {
+        QByteArray body;
+        QSet<quint32> deliveredTo; // the consoles known to have had it
+    };
+    std::deque<CachedLog> logCache_;
+    QSet<quint32> consoles_; // the consoles that have talked to it
 
     qint64 startedMs_ = -1;
     qint64 nextStatusMs_ = 0;

@@ -207,7 +207,7 @@ void SimHost::HandleHostRequest(const Frame& frame) {
         return GoOffline(State::Restarting, QStringLiteral("服务器重新启动"));
     case TOIType::SyncLogs:
         for (const auto& d : detectors_)
-            d->ReplayLogs();
+            d->ReplayLogs(frame.header.sip);
         return;
     case TOIType::FileReset:
     case TOIType::FileAnnounce:
