@@ -150,6 +150,10 @@ tour() {
   click 800 330 && keys F1 && shot help && keys Escape
   # 日志分析 starts the log analysis program on the demo's archive: history, summary, system log.
   click 800 330 && keys alt+a Return && sleep 5 && shot analysis-history
+  # The history filtered by one detector, and its newest alert with the dump of its raw bytes.
+  click 539 77 && xdotool type --delay 80 10.10.0.11 && click 792 77 && shot analysis-filtered
+  xdotool mousemove 400 128 click --repeat 2 --delay 80 1; sleep 3
+  shot analysis-alert && keys Escape
   click 96 14 && sleep 3 && shot analysis-summary     # its tab 统计
   click 155 14 && shot analysis-system-log           # its tab 系统日志
   pkill -f "$DEMO/bin/Tallyglass" || true
