@@ -4,7 +4,7 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
-#include "detectors/MainFormConsole.h"
+#include "detectors/MainWindowConsole.h"
 #include "messaging/DetectorLink.h"
 #include "messaging/MessageTypes.h"
 #include "platform/WindowMessage.h"
@@ -93,20 +93,20 @@ public:
         wiring = DetectorWiring::Install(seams);
         commands = std::make_shared<RuleUpgradeCommands>(
             wiring->Commands(), wiring->Console(),
-            [this]() -> DetectorLink* { return form ? &form->Link() : nullptr; },
+            [this]() -> DetectorLink* { return mainWindow ? &mainWindow->Link() : nullptr; },
             [w = wiring.get()] { return w->Table(); });
-        form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
-        wiring->Attach(*form);
-        commands->Connect(*form);
+        mainWindow = std::make_unique<MainWindow>(dir.path(), std::move(seams));
+        wiring->Attach(*mainWindow);
+        commands->Connect(*mainWindow);
         // Counts the announcement acknowledgements on their way to the upgrade.
-        QObject::connect(&form->Reports(), &ConsoleHandlers::transferAcknowledged, form.get(),
-                         [this] { ++acknowledged; });
-        commands->Upgrade().Transfer().mainObject = form.get();
-        form->SetServicePort(quint16(m.captured(1).toInt()));
+        QObject::connect(&mainWindow->Reports(), &ConsoleHandlers::transferAcknowledged,
+                         mainWindow.get(), [this] { ++acknowledged; });
+        commands->Upgrade().Transfer().mainObject = mainWindow.get();
+        mainWindow->SetServicePort(quint16(m.captured(1).toInt()));
         // The start-up broadcasts take the one pending request over: have them before measuring.
-        form->Link().SetInfoBroadcastTiming(0, 0);
-        PostWindowMessage(form.get(), WM_DEFERRED_START);
-        Wait([&] { return form->Link().IsConnected(); });
+        mainWindow->Link().SetInfoBroadcastTiming(0, 0);
+        PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+        Wait([&] { return mainWindow->Link().IsConnected(); });
         sim.setProcessChannelMode(QProcess::MergedChannels);
         sim.start(bin + "/detector-sim",
                   {"--port", m.captured(2), "--seed", "1", "--sandbox", dir.filePath("sandbox"),
@@ -121,7 +121,7 @@ public:
         Wait([&] { return false; }, 500);
     }
     ~Loopback() {
-        form.reset();
+        mainWindow.reset();
         for (QProcess* p : {&sim, &service}) {
             p->terminate();
             p->waitForFinished(5000);
@@ -130,7 +130,7 @@ public:
     // One request/reply round trip through the relay: a one-byte file's announcement, which
     // the detector acknowledges at once (and forgets with the reset that follows).
     double RoundTripMs(int samples = 50) {
-        DetectorLink& link = form->Link();
+        DetectorLink& link = mainWindow->Link();
         const QByteArray body = "filemode:448\r\nfilesize:1\r\ndirname:/usr/local/corvane/rule\r\n"
                                 "filename:probe\r\nmd5sum:0cc175b9c0f1b6a831c399e269772661";
         qint64 ns = 0;
@@ -157,7 +157,7 @@ public:
     std::shared_ptr<DetectorWiring> wiring;
     std::shared_ptr<RuleUpgradeCommands> commands;
     int acknowledged = 0;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     bool ready = false;
 };
 

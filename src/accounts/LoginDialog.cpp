@@ -54,7 +54,7 @@ QPixmap Banner() {
 LoginDialog::LoginDialog(LoginFlow& flow, QString appPath, Terminate terminate, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), flow_(flow),
       appPath_(std::move(appPath)), terminate_(std::move(terminate)) {
-    setObjectName(QStringLiteral("FrmAuditLogin"));
+    setObjectName(QStringLiteral("LoginDialog"));
     setWindowTitle(QStringLiteral("登录"));
     setModal(true);
 

@@ -89,7 +89,7 @@ AddressBookEditor::AddressBookEditor(AddressBook& book, Seams seams, QWidget* pa
     if (!seams_.chooseImportFile)
         seams_.chooseImportFile = &DefaultImportFile;
 
-    setObjectName(QStringLiteral("FrmEdition"));
+    setObjectName(QStringLiteral("AddressBookEditor"));
     setWindowTitle(Caption());
     setSizeGripEnabled(true);
     resize(560, 400);

@@ -44,7 +44,7 @@ AddressNodeDialog::AddressNodeDialog(const AddressNode& node, QStringList treeNa
                                      std::optional<QString> selectedName, QWidget* parent)
     : QDialog(parent), node_(node), treeNames_(std::move(treeNames)),
       selectedName_(std::move(selectedName)) {
-    setObjectName(QStringLiteral("frmInput"));
+    setObjectName(QStringLiteral("AddressNodeDialog"));
     setWindowTitle(QStringLiteral("地址簿"));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 

@@ -41,7 +41,7 @@ int AlertDetailsDialog::OpenWidth() {
 
 AlertDetailsDialog::AlertDetailsDialog(QString appPath, AddressBookName bookName, QWidget* parent)
     : QDialog(parent), appPath_(std::move(appPath)), bookName_(std::move(bookName)) {
-    setObjectName(QStringLiteral("frmDetail"));
+    setObjectName(QStringLiteral("AlertDetailsDialog"));
     setWindowTitle(QStringLiteral("详细信息"));
 
     pages_ = new QTabWidget(this);

@@ -72,7 +72,7 @@ QUrl AlertDetailsView::BaseUrl() {
 }
 
 AlertDetailsView::AlertDetailsView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("frmDetailInfo"));
+    setObjectName(QStringLiteral("AlertDetailsView"));
     cwbDetail_ = new QWebEngineView(this);
     cwbDetail_->setObjectName(QStringLiteral("cwbDetail"));
     cwbDetail_->setPage(new DetailWebPage(this, cwbDetail_));

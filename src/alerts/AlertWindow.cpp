@@ -49,7 +49,7 @@ AlertWindowSeams WithLists(AlertWindowSeams seams) {
 AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
     : QWidget(parent), seams_(WithLists(std::move(seams))), board_(seams_.filters, this),
       ipDisplay_(seams_.names, seams_.book, seams_.lookup, this) {
-    setObjectName(QStringLiteral("FrmAlertMsg"));
+    setObjectName(QStringLiteral("AlertWindow"));
     setWindowTitle(QStringLiteral("日志信息"));
 
     tree_ = new QTreeView(this);

@@ -90,7 +90,7 @@ QString CustomViewWizard::Summary(const QString& severityText, const QString& so
 
 CustomViewWizard::CustomViewWizard(const CustomCondition& condition, QWidget* parent)
     : QDialog(parent), condition_(condition) {
-    setObjectName(QStringLiteral("FrmCustomWin"));
+    setObjectName(QStringLiteral("CustomViewWizard"));
     setWindowTitle(QStringLiteral("自定义条件"));
 
     // The left panel lists the wizard's steps over the gradient; the current one stands out.

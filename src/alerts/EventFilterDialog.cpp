@@ -16,17 +16,19 @@ namespace lk {
 namespace {
 const QString kNone = QStringLiteral("-");
 
+// The rule a row shows, kept with the row (column 0) so that deleting needs no text read back.
+constexpr int kRuleIdRole = Qt::UserRole;
+constexpr int kSourceRole = Qt::UserRole + 1;
+constexpr int kDestinationRole = Qt::UserRole + 2;
+
 QString AddressText(quint32 net) {
     return net ? DottedNet(net) : kNone;
-}
-quint32 AddressOf(const QString& text) {
-    return text == kNone ? 0 : NetFromDotted(text);
 }
 } // namespace
 
 EventFilterDialog::EventFilterDialog(EventFilterList& list, QWidget* parent)
     : QDialog(parent), filters_(list) {
-    setObjectName(QStringLiteral("FrmEventFilter"));
+    setObjectName(QStringLiteral("EventFilterDialog"));
     setWindowTitle(QStringLiteral("事件过滤"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
@@ -43,9 +45,12 @@ EventFilterDialog::EventFilterDialog(EventFilterList& list, QWidget* parent)
     list_->header()->resizeSection(1, 160);
     for (const EventFilterRule& f : filters_.Rules()) {
         const bool anyEvent = f.RuleID == 0;
-        new QTreeWidgetItem(list_, {anyEvent ? kNone : QString::number(f.RuleID),
-                                    anyEvent ? kNone : f.name, AddressText(f.source),
-                                    AddressText(f.destination)});
+        auto* item = new QTreeWidgetItem(list_, {anyEvent ? kNone : QString::number(f.RuleID),
+                                                 anyEvent ? kNone : f.name, AddressText(f.source),
+                                                 AddressText(f.destination)});
+        item->setData(0, kRuleIdRole, f.RuleID);
+        item->setData(0, kSourceRole, f.source);
+        item->setData(0, kDestinationRole, f.destination);
     }
     (new QVBoxLayout(page))->addWidget(list_);
 
@@ -85,8 +90,8 @@ void EventFilterDialog::DeleteSelected() {
     if (selected.isEmpty())
         return;
     QTreeWidgetItem* item = selected.first();
-    const quint32 ruleId = item->text(0) == kNone ? 0 : item->text(0).toUInt();
-    filters_.Remove(ruleId, AddressOf(item->text(2)), AddressOf(item->text(3)));
+    filters_.Remove(item->data(0, kRuleIdRole).toUInt(), item->data(0, kSourceRole).toUInt(),
+                    item->data(0, kDestinationRole).toUInt());
     delete item;
     UpdateDeleteState();
 }

@@ -10,7 +10,7 @@
 #include "alerts/NameCache.h"
 #include "app/AlertArchiveSink.h"
 #include "detectors/DetectorWiring.h"
-#include "detectors/MainFormConsole.h"
+#include "detectors/MainWindowConsole.h"
 #include "logging/ArchiveConf.h"
 #include "logging/LogDatabaseNotices.h"
 #include "logging/SessionLogCommands.h"
@@ -187,7 +187,7 @@ int main(int argc, char* argv[]) {
 
     // A plain kill still saves the console's state: the close steps run without questions.
     // A kill during start-up ends the process once the main window exists.
-    lk::MainWindow* mainForm = nullptr;
+    lk::MainWindow* mainWindow = nullptr;
     bool terminated = false;
     lk::TerminationSignals termination;
     termination.Install();
@@ -198,8 +198,8 @@ int main(int argc, char* argv[]) {
         if (!terminated)
             attendedBox = lk::MessageBox::Install(std::make_unique<lk::UnattendedMessageBox>());
         terminated = true;
-        if (mainForm)
-            mainForm->CloseWithoutQuestions();
+        if (mainWindow)
+            mainWindow->CloseWithoutQuestions();
         QApplication::exit(0);
     });
 
@@ -218,8 +218,8 @@ int main(int argc, char* argv[]) {
         seams.parts =
             std::make_shared<lk::AlertParts>(appPath.Dir(), eventFilters, nameCache, addressBook);
         // The custom view's condition lives in the main window's settings.
-        const lk::SettingsSource consoleSettings = [&mainForm]() -> lk::ConsoleSettings* {
-            return mainForm ? &mainForm->Settings() : nullptr;
+        const lk::SettingsSource consoleSettings = [&mainWindow]() -> lk::ConsoleSettings* {
+            return mainWindow ? &mainWindow->Settings() : nullptr;
         };
         // Every alert also goes to the archive when it is on.
         std::shared_ptr<lk::AlertSink> archive;
@@ -238,33 +238,33 @@ int main(int argc, char* argv[]) {
         };
         // The system log database and the session log writer.
         seams.openLogStore = [systemLog](const QString& dir) { return systemLog->OpenStore(dir); };
-        seams.startupWorker = [&mainForm, systemLog] {
-            if (!systemLog->Current() || !mainForm)
+        seams.startupWorker = [&mainWindow, systemLog] {
+            if (!systemLog->Current() || !mainWindow)
                 return;
-            const QPointer<lk::MainWindow> form = mainForm;
+            const QPointer<lk::MainWindow> window = mainWindow;
             systemLog->ReadStartup(
-                form,
-                [form](const lk::SysLogRow& row) {
-                    if (form && form->Detectors())
-                        form->Detectors()->AddSystemLogOnTop(lk::FormatConsoleDateTime(row.logdate),
-                                                             row.msg, row.source);
+                window,
+                [window](const lk::SysLogRow& row) {
+                    if (window && window->Detectors())
+                        window->Detectors()->AddSystemLogOnTop(
+                            lk::FormatConsoleDateTime(row.logdate), row.msg, row.source);
                 },
-                [form] {
-                    if (form)
-                        form->WriteSystemLog(1, QStringLiteral("控制台启动运行"));
+                [window] {
+                    if (window)
+                        window->WriteSystemLog(1, QStringLiteral("控制台启动运行"));
                 });
         };
         auto sessionLog = std::make_shared<lk::XmlSessionLog>();
         seams.parts = std::make_shared<lk::SessionLogParts>(appPath.Dir(), seams.parts, sessionLog);
-        lk::MainWindow form(appPath.Dir(), std::move(seams));
-        const auto formWidget = [&form] { return static_cast<QWidget*>(&form); };
+        lk::MainWindow window(appPath.Dir(), std::move(seams));
+        const auto windowWidget = [&window] { return static_cast<QWidget*>(&window); };
 
         // Each feature connects its commands and the reports it takes to the main window,
         // which approves every command (rights, no other command waiting) before it runs.
         lk::SessionLogCommands sessionLogCommands(sessionLog);
-        sessionLogCommands.Connect(form);
-        detectors->Attach(form);
-        lk::RuleCommands ruleCommands(appPath.Dir(), formWidget);
+        sessionLogCommands.Connect(window);
+        detectors->Attach(window);
+        lk::RuleCommands ruleCommands(appPath.Dir(), windowWidget);
         // The custom rule dialog picks its objects from the address book.
         ruleCommands.SetObjectPicker(
             [addressBook](QWidget* parent) -> std::optional<lk::PickedRange> {
@@ -273,36 +273,36 @@ int main(int argc, char* argv[]) {
                     return std::nullopt;
                 return lk::PickedRange{node.ranges.first().start, node.ranges.first().end};
             });
-        ruleCommands.Connect(form.Actions());
+        ruleCommands.Connect(window.Actions());
         lk::RuleUpgradeCommands upgradeCommands(
-            detectors->Commands(), detectors->Console(), [&form] { return &form.Link(); },
+            detectors->Commands(), detectors->Console(), [&window] { return &window.Link(); },
             [d = detectors.get()] { return d->Table(); });
-        upgradeCommands.Connect(form);
-        lk::CustomWinCommands customWinCommands(consoleSettings, formWidget);
-        customWinCommands.Connect(form.Actions());
-        mainForm = &form;
+        upgradeCommands.Connect(window);
+        lk::CustomWinCommands customWinCommands(consoleSettings, windowWidget);
+        customWinCommands.Connect(window.Actions());
+        mainWindow = &window;
         // The operator hears of a database that is down or back, and of rows left out.
         lk::LogDatabaseNotices notices(
-            systemLog, {[&form](const QString& text) { form.ShowStatusText(text); },
-                        [&form](const QString& text) { form.WriteSystemLog(1, text); }});
+            systemLog, {[&window](const QString& text) { window.ShowStatusText(text); },
+                        [&window](const QString& text) { window.WriteSystemLog(1, text); }});
         if (terminated) {
-            form.CloseWithoutQuestions();
+            window.CloseWithoutQuestions();
             FinishLogDatabase(*systemLog);
             return 0;
         }
-        form.SetServicePort(options.toiPort);
-        QObject::connect(&instance, &lk::SingleInstance::raiseRequested, &form,
+        window.SetServicePort(options.toiPort);
+        QObject::connect(&instance, &lk::SingleInstance::raiseRequested, &window,
                          &lk::MainWindow::RaiseWindow);
-        QObject::connect(&instance, &lk::SingleInstance::copyDataReceived, &form,
+        QObject::connect(&instance, &lk::SingleInstance::copyDataReceived, &window,
                          &lk::MainWindow::OnCopyData);
         // Fill the screen even where no window manager maximises (a bare X server).
         if (QScreen* screen = QGuiApplication::primaryScreen())
-            form.setGeometry(screen->availableGeometry());
-        form.showMaximized();
+            window.setGeometry(screen->availableGeometry());
+        window.showMaximized();
         if (splash)
             splash->raise();
         QApplication::exec();
-        mainForm = nullptr;
+        mainWindow = nullptr;
         FinishLogDatabase(*systemLog);
     } catch (const std::exception& e) {
         const QString text = QStringLiteral("larkspur-console: ended by an error: ") +

@@ -64,7 +64,7 @@ QString DetectorCommands::Caption(const char* action) const {
     return a ? MainActions::HintOf(a->text()) : QString::fromLatin1(action);
 }
 
-void DetectorCommands::Connect(MainWindow& form) {
+void DetectorCommands::Connect(MainWindow& window) {
     const std::pair<const char*, void (DetectorCommands::*)()> plain[] = {
         {"ActStartAgent", &DetectorCommands::StartDetector},
         {"ActStopAgent", &DetectorCommands::StopDetector},
@@ -75,7 +75,7 @@ void DetectorCommands::Connect(MainWindow& form) {
         {"ActDeleteAgent", &DetectorCommands::DeleteDetector},
         {"ActAddAgent", &DetectorCommands::Activate},
     };
-    const MainActions& actions = form.Actions();
+    const MainActions& actions = window.Actions();
     const auto on = [&](const char* name, auto run) {
         actions.OnApproved(name, &connections_, [run] { EventGuard::Run(run); });
     };
@@ -96,10 +96,10 @@ void DetectorCommands::Connect(MainWindow& form) {
         on(name, [this, name = name, message = message] { SendAndLog(message, Caption(name)); });
     on("ActTCPSession", [this] { OpenSessionDialog(Selected().ip); });
 
-    QObject::connect(&form, &MainWindow::commandMessage, &connections_,
+    QObject::connect(&window, &MainWindow::commandMessage, &connections_,
                      [this](const WindowMessage& m) { OnWindowMessage(m); });
-    QObject::connect(&form, &MainWindow::closing, &connections_, [this] { OnConsoleExit(); });
-    ConsoleHandlers& reports = form.Reports();
+    QObject::connect(&window, &MainWindow::closing, &connections_, [this] { OnConsoleExit(); });
+    ConsoleHandlers& reports = window.Reports();
     QObject::connect(&reports, &ConsoleHandlers::parametersAccepted, &connections_,
                      [this] { OnParametersAccepted(); });
     QObject::connect(&reports, &ConsoleHandlers::parametersRefused, &connections_,

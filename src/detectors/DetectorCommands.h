@@ -51,7 +51,7 @@ public:
 
     // Connects the commands to the main window: its approved detector commands, its command
     // window messages, its close steps and the replies its message handlers announce.
-    void Connect(MainWindow& form);
+    void Connect(MainWindow& window);
 
     void OnWindowMessage(const WindowMessage& message);
     void AddWaitingLine(const QString& text, WaitingIcon icon);

@@ -47,7 +47,7 @@ DetectorParametersDialog::DetectorParametersDialog(DetectorCommands& commands,
                                                    DetectorConsole& console, QWidget* parent)
     : ParameterDialog(parent), commands_(commands), console_(console),
       key_(console.CurrentDetector()) {
-    setObjectName(QStringLiteral("frmAgentConfig"));
+    setObjectName(QStringLiteral("DetectorParametersDialog"));
     setWindowTitle(QStringLiteral("参数设置-网络探测器") + DottedFromNet(key_.ip));
     BuildPages();
     ClearMarks();

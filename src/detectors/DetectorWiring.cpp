@@ -2,14 +2,14 @@
 
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorWindow.h"
-#include "detectors/MainFormConsole.h"
+#include "detectors/MainWindowConsole.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellSeams.h"
 
 namespace lk {
 
 DetectorWiring::DetectorWiring()
-    : console_(std::make_unique<MainFormConsole>()),
+    : console_(std::make_unique<MainWindowConsole>()),
       commands_(std::make_unique<DetectorCommands>(*console_, [this] { return Table(); })) {}
 
 std::shared_ptr<DetectorWiring> DetectorWiring::Install(ShellSeams& seams) {
@@ -22,9 +22,9 @@ std::shared_ptr<DetectorWiring> DetectorWiring::Install(ShellSeams& seams) {
     return wiring;
 }
 
-void DetectorWiring::Attach(MainWindow& form) {
-    console_->Attach(&form);
-    commands_->Connect(form);
+void DetectorWiring::Attach(MainWindow& window) {
+    console_->Attach(&window);
+    commands_->Connect(window);
 }
 
 DetectorWindow* DetectorWiring::Pane() const {

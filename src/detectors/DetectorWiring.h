@@ -6,7 +6,7 @@ namespace lk {
 
 class DetectorCommands;
 class DetectorTable;
-class MainFormConsole;
+class MainWindowConsole;
 class DetectorWindow;
 class MainWindow;
 struct ShellSeams;
@@ -17,9 +17,9 @@ struct ShellSeams;
 class DetectorWiring {
 public:
     static std::shared_ptr<DetectorWiring> Install(ShellSeams& seams);
-    void Attach(MainWindow& form);
+    void Attach(MainWindow& window);
 
-    MainFormConsole& Console() { return *console_; }
+    MainWindowConsole& Console() { return *console_; }
     DetectorCommands& Commands() { return *commands_; }
     DetectorWindow* Pane() const;
     DetectorTable* Table() const;
@@ -27,7 +27,7 @@ public:
 private:
     DetectorWiring();
 
-    std::unique_ptr<MainFormConsole> console_;
+    std::unique_ptr<MainWindowConsole> console_;
     std::unique_ptr<DetectorCommands> commands_;
     QPointer<DetectorWindow> pane_;
 };

@@ -6,10 +6,10 @@
 
 namespace lk {
 
-void SessionLogCommands::Connect(MainWindow& form) {
-    QObject::connect(&form.Reports(), &ConsoleHandlers::sessionDataReceived, &connections_,
+void SessionLogCommands::Connect(MainWindow& window) {
+    QObject::connect(&window.Reports(), &ConsoleHandlers::sessionDataReceived, &connections_,
                      [log = log_](const QByteArray& body) { log->AppendSessionRecord(body); });
-    if (CommandAction* clear = form.Command(QStringLiteral("MenuClearSession")))
+    if (CommandAction* clear = window.Command(QStringLiteral("MenuClearSession")))
         QObject::connect(clear, &CommandAction::approved, &connections_,
                          [log = log_] { log->ClearXmlLog(); });
 }

@@ -13,7 +13,7 @@ class MainWindow;
 class SessionLogCommands {
 public:
     explicit SessionLogCommands(std::shared_ptr<XmlSessionLog> log) : log_(std::move(log)) {}
-    void Connect(MainWindow& form);
+    void Connect(MainWindow& window);
 
 private:
     std::shared_ptr<XmlSessionLog> log_;

@@ -244,7 +244,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::BuildFrame() {
-    setObjectName(QStringLiteral("MainForm"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("岚镜中央控制台"));
     setProperty("helpContext", kHelpContext);
     setWindowIcon(QIcon(SplashScreen::Picture().copy(300, 50, 70, 70)));

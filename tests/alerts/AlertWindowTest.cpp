@@ -60,14 +60,14 @@ protected:
                                                     }});
         };
         seams.exitPauseMs = 0;
-        form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
-        form->CreateChildWindows();
-        window = dynamic_cast<AlertWindow*>(form->Alerts());
+        mainWindow = std::make_unique<MainWindow>(dir.path(), std::move(seams));
+        mainWindow->CreateChildWindows();
+        window = dynamic_cast<AlertWindow*>(mainWindow->Alerts());
         ASSERT_NE(window, nullptr);
         box->Clear();
     }
     void Trigger(const char* action) {
-        form->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+        mainWindow->findChild<QAction*>(QString::fromLatin1(action))->trigger();
     }
     QModelIndex Select(std::initializer_list<int> path) {
         QModelIndex index;
@@ -76,19 +76,19 @@ protected:
         window->Tree()->setCurrentIndex(index);
         return index;
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override { mainWindow.reset(); }
 
     QTemporaryDir dir;
     test::ScopedScriptedBox box;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     AlertWindow* window = nullptr;
     QList<quint32> detailsOf;
 };
 
 TEST_F(AlertWindowTest, TreeShowsGroupsRowsAndTheCaption) {
     Start();
-    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3));
-    emit form->Reports().alertReceived(Alert("10.0.0.2", 0x2));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.1", 0x3));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.2", 0x2));
     EXPECT_EQ(window->windowTitle(), "日志信息::分类方式::危害程度");
     QAbstractItemModel* model = window->Tree()->model();
     const QModelIndex high = model->index(0, 0);
@@ -104,7 +104,7 @@ TEST_F(AlertWindowTest, TreeShowsGroupsRowsAndTheCaption) {
     for (int c = 0; c < 6; ++c)
         EXPECT_FALSE(window->Tree()->isColumnHidden(c)) << c;
     QCoreApplication::processEvents(); // the counters show on the next turn of the event loop
-    EXPECT_EQ(form->StatusText(1), "共发生2(2)次攻击");
+    EXPECT_EQ(mainWindow->StatusText(1), "共发生2(2)次攻击");
 
     const QModelIndex row = Select({0, 0});
     EXPECT_EQ(row.siblingAtColumn(3).data().toString(), "10.0.0.1");
@@ -120,14 +120,14 @@ TEST_F(AlertWindowTest, TreeShowsGroupsRowsAndTheCaption) {
 
 TEST_F(AlertWindowTest, SideBarLockAndClearReachTheWindow) {
     Start();
-    emit form->Reports().alertReceived(Alert("10.0.0.1"));
-    emit form->Reports().alertReceived(Alert("192.1.5.6"));
-    form->Alerts()->SetGrouping(2);
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.1"));
+    emit mainWindow->Reports().alertReceived(Alert("192.1.5.6"));
+    mainWindow->Alerts()->SetGrouping(2);
     EXPECT_EQ(window->windowTitle(), "日志信息::分类方式::源地址");
     EXPECT_EQ(window->Tree()->model()->index(0, 0).data().toString(), "192"); // newest on top
     emit window->Tree()->header()->sectionClicked(0); // sorts in the subnet views, as numbers
     EXPECT_EQ(window->Tree()->model()->index(0, 0).data().toString(), "10");
-    form->Alerts()->SetGrouping(0);
+    mainWindow->Alerts()->SetGrouping(0);
     emit window->Tree()->header()->sectionClicked(0); // but not in the others
     EXPECT_EQ(window->Tree()->model()->index(0, 0).data().toString(), "高风险");
     Trigger("actLockFrm");
@@ -143,16 +143,16 @@ TEST_F(AlertWindowTest, SideBarLockAndClearReachTheWindow) {
 
 TEST_F(AlertWindowTest, IgnoreActionsAndTheEditorKeepTheirRulesAcrossARestart) {
     Start();
-    emit form->Reports().alertReceived(Alert("10.0.0.200"));
-    emit form->Reports().alertReceived(Alert("10.0.0.7", 0x3, "<a&b>"));
-    EXPECT_EQ(form->StatusText(3), "共加载了0条事件过滤规则");
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.200"));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.7", 0x3, "<a&b>"));
+    EXPECT_EQ(mainWindow->StatusText(3), "共加载了0条事件过滤规则");
     Trigger("ActFilteAllSrc"); // nothing selected: nothing happens
     EXPECT_TRUE(box->Seen().empty());
     Select({0, 1});
     Trigger("ActFilteAllSrc");
     Select({0, 0});
     Trigger("ActEventFilter");
-    EXPECT_EQ(form->StatusText(3), "共加载了2条事件过滤规则");
+    EXPECT_EQ(mainWindow->StatusText(3), "共加载了2条事件过滤规则");
     EXPECT_EQ(box->Seen().back().text.left(5), "ID：2\r");
 
     QTimer::singleShot(0, [] {
@@ -168,30 +168,30 @@ TEST_F(AlertWindowTest, IgnoreActionsAndTheEditorKeepTheirRulesAcrossARestart) {
         dialog->accept();
     });
     Trigger("ActEditEventFilter");
-    EXPECT_EQ(form->StatusText(3), "共加载了1条事件过滤规则");
+    EXPECT_EQ(mainWindow->StatusText(3), "共加载了1条事件过滤规则");
 
-    form->CloseWithoutQuestions();
-    form.reset();
+    mainWindow->CloseWithoutQuestions();
+    mainWindow.reset();
     Start();
-    EXPECT_EQ(form->StatusText(3), "共加载了1条事件过滤规则");
-    emit form->Reports().alertReceived(Alert("10.0.0.200"));
-    emit form->Reports().alertReceived(Alert("10.0.0.8"));
+    EXPECT_EQ(mainWindow->StatusText(3), "共加载了1条事件过滤规则");
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.200"));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.8"));
     EXPECT_EQ(window->Tree()->model()->rowCount(window->Tree()->model()->index(0, 0)), 1);
 }
 
 TEST_F(AlertWindowTest, SelectionGoesWithItsRowWhenTheRowIsCut) {
     Start();
-    form->Alerts()->SetLimits(5, 5);
+    mainWindow->Alerts()->SetLimits(5, 5);
     for (int i = 0; i < 5; ++i)
-        emit form->Reports().alertReceived(Alert("10.0.0.1"));
+        emit mainWindow->Reports().alertReceived(Alert("10.0.0.1"));
     Select({0, 3});
-    emit form->Reports().alertReceived(
+    emit mainWindow->Reports().alertReceived(
         Alert("10.0.0.1")); // the selected row moves down, still there
     ASSERT_NE(window->SelectedRow(), nullptr);
     EXPECT_EQ(window->SelectedRow()->SequenceNumber, 2u);
-    emit form->Reports().alertReceived(Alert("10.0.0.1")); // now it is cut
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.1")); // now it is cut
     EXPECT_EQ(window->SelectedNode(), nullptr);
-    EXPECT_FALSE(form->Alerts()->HasDetailRow());
+    EXPECT_FALSE(mainWindow->Alerts()->HasDetailRow());
     Trigger("ActFilteAllSrc");
     EXPECT_TRUE(box->Seen().empty());
 }
@@ -199,10 +199,10 @@ TEST_F(AlertWindowTest, SelectionGoesWithItsRowWhenTheRowIsCut) {
 // Ctrl+L's action: what comes during the lock shows after it, newest on top.
 TEST_F(AlertWindowTest, AlertsThatCameDuringTheLockShowWhenItIsReleased) {
     Start();
-    emit form->Reports().alertReceived(Alert("10.0.0.1"));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.1"));
     Trigger("actLockFrm");
-    emit form->Reports().alertReceived(Alert("10.0.0.2"));
-    emit form->Reports().alertReceived(Alert("10.0.0.3"));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.2"));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.3"));
     QAbstractItemModel* model = window->Tree()->model();
     const QModelIndex high = model->index(0, 0);
     EXPECT_EQ(model->rowCount(high), 1);
@@ -237,8 +237,8 @@ void DragSectionEdge(QHeaderView* header, int column, int dx) {
 // operator sets stays, through new rows, regrouping and clearing.
 TEST_F(AlertWindowTest, ColumnsFitTheirTextsAndKeepTheOperatorsWidths) {
     Start();
-    form->resize(1600, 1000);
-    form->show();
+    mainWindow->resize(1600, 1000);
+    mainWindow->show();
     QTreeView* tree = window->Tree();
     tree->resize(1200, 600);
     QHeaderView* header = tree->header();
@@ -247,29 +247,29 @@ TEST_F(AlertWindowTest, ColumnsFitTheirTextsAndKeepTheOperatorsWidths) {
         return tree->fontMetrics().horizontalAdvance(QString::fromLatin1(text));
     };
     const QByteArray name = "A very long event name that an operator must read to the end";
-    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3, name));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.1", 0x3, name));
     EXPECT_GE(header->sectionSize(event), width(name));
     EXPECT_GE(header->sectionSize(time), width(AlertTimeText(0).toLatin1()));
     EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last),
               tree->viewport()->width());
     const QByteArray longer = name + " and on and on";
-    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3, longer));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.1", 0x3, longer));
     EXPECT_GE(header->sectionSize(event), width(longer));
     const int fitted = header->sectionSize(event);
-    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3, "x"));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.1", 0x3, "x"));
     EXPECT_EQ(header->sectionSize(event), fitted);
 
     DragSectionEdge(header, event, -60);
     const int chosen = fitted - 60;
     ASSERT_EQ(header->sectionSize(event), chosen);
-    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3, longer + longer));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.1", 0x3, longer + longer));
     EXPECT_EQ(header->sectionSize(event), chosen);
-    form->Alerts()->SetGrouping(int(AlertGrouping::Detector));
+    mainWindow->Alerts()->SetGrouping(int(AlertGrouping::Detector));
     EXPECT_EQ(header->sectionSize(event), chosen);
-    form->Alerts()->SetGrouping(int(AlertGrouping::Severity));
+    mainWindow->Alerts()->SetGrouping(int(AlertGrouping::Severity));
     box->QueueAnswer(MessageBox::Answer::Yes);
     Trigger("ActClearAllLog");
-    emit form->Reports().alertReceived(Alert("10.0.0.1", 0x3, longer + longer));
+    emit mainWindow->Reports().alertReceived(Alert("10.0.0.1", 0x3, longer + longer));
     EXPECT_EQ(header->sectionSize(event), chosen);
 }
 

@@ -4,7 +4,7 @@
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorTable.h"
 #include "detectors/DetectorWiring.h"
-#include "detectors/MainFormConsole.h"
+#include "detectors/MainWindowConsole.h"
 #include "messaging/MessageTypes.h"
 #include "shell/MainWindow.h"
 #include "shell/WaitingBox.h"
@@ -30,7 +30,7 @@ constexpr quint32 kLoopback = 0x7F000001; // the stand-in sends every report fro
 class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        form = MakeDetectorForm(dir.path(), wiring);
+        mainWindow = MakeConsoleWindow(dir.path(), wiring);
         wiring->Console().openWebPage = [this](const QUrl& url) {
             pages.push_back(url);
             return true;
@@ -39,16 +39,17 @@ protected:
         c.waitChecks = 5;
         c.waitSleepMs = 1;
         c.reloadPauseMs = 0;
-        form->SetServicePort(service.Port());
-        PostWindowMessage(form.get(), WM_DEFERRED_START);
-        ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected() && !service.frames.empty(); }));
+        mainWindow->SetServicePort(service.Port());
+        PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+        ASSERT_TRUE(
+            WaitFor([&] { return mainWindow->Link().IsConnected() && !service.frames.empty(); }));
         ASSERT_NE(wiring->Pane(), nullptr);
     }
     void TearDown() override {
         if (QWidget* box = wiring->Commands().OpenBox())
             box->close();
-        form->Link().Disconnect();
-        form.reset();
+        mainWindow->Link().Disconnect();
+        mainWindow.reset();
     }
     // A row for the detector, selected as a click would.
     void Select(quint32 host, int type, int platform) {
@@ -70,7 +71,7 @@ protected:
         return out;
     }
     // What the main window does once the operator's right is checked.
-    void Run(const char* action) { emit form->Actions()[action]->approved(); }
+    void Run(const char* action) { emit mainWindow->Actions()[action]->approved(); }
     QString TopLogText() const {
         QTreeWidget* log = wiring->Pane()->SystemLog();
         return log->topLevelItemCount() ? log->topLevelItem(0)->text(1) : QString();
@@ -80,7 +81,7 @@ protected:
     ScopedScriptedBox box;
     FakeService service;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     std::vector<QUrl> pages;
     std::vector<QByteArray> body;
 };
@@ -171,7 +172,7 @@ TEST_F(CommandsTest, DeclinedConfirmationsSendNothingButAreLogged) {
 TEST_F(CommandsTest, ManagedDetectorCommandsWaitForTheRegistration) {
     Select(0x0A090001, 1, 7); // running, and this console is its main console
     DetectorTable& table = *wiring->Table();
-    const MainActions& actions = form->Actions();
+    const MainActions& actions = mainWindow->Actions();
     table.UpdateActionStates();
     // Connected, but the service has not accepted the registration yet.
     EXPECT_FALSE(actions["ActStopAgent"]->isEnabled());
@@ -240,9 +241,9 @@ TEST_F(CommandsTest, StartAndStopWaitForTheDetectorsState) {
             EXPECT_EQ(TopLogText(), waiting->LineText(0)) << c.action;
         }
     }
-    EXPECT_TRUE(form->IsWaitingBoxOpen());
+    EXPECT_TRUE(mainWindow->IsWaitingBoxOpen());
     wiring->Commands().OpenBox()->close();
-    EXPECT_FALSE(form->IsWaitingBoxOpen());
+    EXPECT_FALSE(mainWindow->IsWaitingBoxOpen());
 }
 
 TEST_F(CommandsTest, ActivationAsksTheMainWindowToStartTheDetector) {
@@ -257,7 +258,7 @@ TEST_F(CommandsTest, ActivationAsksTheMainWindowToStartTheDetector) {
 }
 
 TEST_F(CommandsTest, ClockIsSynchronisedOncePerDetector) {
-    form->Settings().agentclocksync = true;
+    mainWindow->Settings().agentclocksync = true;
     for (quint32 i = 0; i < 5; ++i)
         service.Send(TOIType::Info, 700 + i,
                      "os:7\r\nmaster:0\r\nver:2.0.9\r\ndate:2026-11-20\r\nname:default\r\n", 1);

@@ -106,15 +106,15 @@ inline InfoReport Info(const char* dotted, int type, int platform, quint32 conso
 
 // A main window over the installation in `dir` with the real detector window and commands,
 // no tips and no pause at exit.
-inline std::unique_ptr<MainWindow> MakeDetectorForm(const QString& dir,
-                                                    std::shared_ptr<DetectorWiring>& wiring) {
+inline std::unique_ptr<MainWindow> MakeConsoleWindow(const QString& dir,
+                                                     std::shared_ptr<DetectorWiring>& wiring) {
     ShellSeams seams;
     seams.showTip = [](QWidget*, const QString&) { return false; };
     seams.exitPauseMs = 0;
     wiring = DetectorWiring::Install(seams);
-    auto form = std::make_unique<MainWindow>(dir, std::move(seams));
-    wiring->Attach(*form);
-    return form;
+    auto mainWindow = std::make_unique<MainWindow>(dir, std::move(seams));
+    wiring->Attach(*mainWindow);
+    return mainWindow;
 }
 
 } // namespace lk::test

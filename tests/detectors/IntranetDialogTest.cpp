@@ -7,7 +7,7 @@
 #include "detectors/DetectorWiring.h"
 #include "detectors/IntranetNetworkDialog.h"
 #include "detectors/IntranetParametersDialog.h"
-#include "detectors/MainFormConsole.h"
+#include "detectors/MainWindowConsole.h"
 #include "messaging/MessageTypes.h"
 #include "shell/MainWindow.h"
 #include "shell/WaitingBox.h"
@@ -347,11 +347,11 @@ protected:
                     dir.filePath("etc/class.conf"));
         const auto [consolePort, detectorPort] = peers.StartService();
         ASSERT_GT(consolePort, 0) << peers.output.constData();
-        form = MakeDetectorForm(dir.path(), wiring);
-        form->SetServicePort(quint16(consolePort));
-        form->Link().SetInfoBroadcastTiming(0, 20);
-        PostWindowMessage(form.get(), WM_DEFERRED_START);
-        ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected(); }));
+        mainWindow = MakeConsoleWindow(dir.path(), wiring);
+        mainWindow->SetServicePort(quint16(consolePort));
+        mainWindow->Link().SetInfoBroadcastTiming(0, 20);
+        PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+        ASSERT_TRUE(WaitFor([&] { return mainWindow->Link().IsConnected(); }));
         peers.StartFleet({"--port", QString::number(detectorPort), "--seed", "3", "--rules",
                           QStringLiteral(LARKSPUR_SOURCE_DIR) + "/share/template/default.template",
                           "--sandbox", dir.filePath("sandbox"), "--alert-rate", "0",
@@ -365,16 +365,16 @@ protected:
             return table->Model().RowCount() > 0 && table->Model().Row(0).templateStamp.has_value();
         }));
         table->SelectRow(table->FindDetectorRow(key));
-        ASSERT_TRUE(WaitFor([&] { return !form->Link().infoBroadcastsRunning; }));
-        counter.Watch(form->Link());
+        ASSERT_TRUE(WaitFor([&] { return !mainWindow->Link().infoBroadcastsRunning; }));
+        counter.Watch(mainWindow->Link());
     }
     void TearDown() override {
         if (wiring)
             if (QWidget* open = wiring->Commands().OpenBox())
                 open->close();
-        if (form)
-            form->Link().Disconnect();
-        form.reset();
+        if (mainWindow)
+            mainWindow->Link().Disconnect();
+        mainWindow.reset();
     }
 
     // Asks for the parameters; `act` gets the dialog once it is open, and the waiting box is
@@ -418,7 +418,7 @@ protected:
         });
         watch.start();
         commands.RequestParameters();
-        const quint32 asked = form->Link().Pending().msgid;
+        const quint32 asked = mainWindow->Link().Pending().msgid;
         const bool finished =
             WaitFor([&] { return opened && !commands.IsParameterDialogOpen(); }, kLimitMs + 5000);
         const bool closed = finished && started.elapsed() <= kLimitMs;
@@ -426,7 +426,7 @@ protected:
         if (!closed) {
             std::string seen = "opened " + std::to_string(opened) + " asked " +
                                std::to_string(asked) + " pending " +
-                               std::to_string(form->Link().Pending().msgid) + ":";
+                               std::to_string(mainWindow->Link().Pending().msgid) + ":";
             if (WaitingBox* waiting = commands.OpenBox())
                 for (int i = 0; i < waiting->LineCount(); ++i)
                     seen += " " + waiting->LineText(i).toStdString();
@@ -441,7 +441,7 @@ protected:
     ScopedScriptedBox box;
     LivePeers peers;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     RequestCounter counter;
     std::vector<QString> lines;
     std::vector<int> icons;

@@ -26,7 +26,7 @@ protected:
         if (wiring)
             if (QWidget* open = wiring->Commands().OpenBox())
                 open->close();
-        form.reset();
+        mainWindow.reset();
     }
     std::pair<int, int> StartService() { return peers.StartService(); }
 
@@ -36,7 +36,7 @@ protected:
     QProcess& sim = peers.sim;
     QByteArray& output = peers.output;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
 };
 
 } // namespace
@@ -48,10 +48,10 @@ TEST_F(LiveDetectorsTest, StopAndStartShowTheWaitAndTheStateChange) {
     const auto [consolePort, detectorPort] = StartService();
     ASSERT_GT(consolePort, 0) << output.constData();
 
-    form = MakeDetectorForm(dir.path(), wiring);
-    form->SetServicePort(quint16(consolePort));
-    PostWindowMessage(form.get(), WM_DEFERRED_START);
-    ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected(); }));
+    mainWindow = MakeConsoleWindow(dir.path(), wiring);
+    mainWindow->SetServicePort(quint16(consolePort));
+    PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+    ASSERT_TRUE(WaitFor([&] { return mainWindow->Link().IsConnected(); }));
 
     peers.StartFleet({"--port", QString::number(detectorPort), "--seed", "5", "--rules",
                       QStringLiteral(LARKSPUR_SOURCE_DIR) + "/share/template/default.template",
@@ -78,7 +78,7 @@ TEST_F(LiveDetectorsTest, StopAndStartShowTheWaitAndTheStateChange) {
         {"ActStartAgent", true, "10.10.0.11的网络探测器启动运行"},
     };
     for (const Step& s : steps) {
-        emit form->Actions()[s.action]->approved();
+        emit mainWindow->Actions()[s.action]->approved();
         WaitingBox* waiting = wiring->Commands().OpenBox();
         ASSERT_NE(waiting, nullptr);
         EXPECT_EQ(waiting->LineText(waiting->LineCount() - 1), QString::fromUtf8(s.done))
@@ -86,5 +86,5 @@ TEST_F(LiveDetectorsTest, StopAndStartShowTheWaitAndTheStateChange) {
         EXPECT_EQ(table->IsDetectorRunning(key), s.running) << s.action;
         waiting->close();
     }
-    form->Link().Disconnect();
+    mainWindow->Link().Disconnect();
 }

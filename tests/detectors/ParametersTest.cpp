@@ -225,10 +225,11 @@ namespace {
 class ParameterHostingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        form = MakeDetectorForm(dir.path(), wiring);
-        form->SetServicePort(service.Port());
-        PostWindowMessage(form.get(), WM_DEFERRED_START);
-        ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected() && !service.frames.empty(); }));
+        mainWindow = MakeConsoleWindow(dir.path(), wiring);
+        mainWindow->SetServicePort(service.Port());
+        PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+        ASSERT_TRUE(
+            WaitFor([&] { return mainWindow->Link().IsConnected() && !service.frames.empty(); }));
         DetectorTable& table = *wiring->Table();
         table.ApplyInfoReport(key, {key.ip, 1, 3, 0, "1", "d", "t"}, true);
         table.SelectRow(table.FindDetectorRow(key));
@@ -236,8 +237,8 @@ protected:
         wiring->Commands().parameterPauseMs = 0;
     }
     void TearDown() override {
-        form->Link().Disconnect();
-        form.reset();
+        mainWindow->Link().Disconnect();
+        mainWindow.reset();
     }
     // The last frame of this type the console sent.
     std::optional<TOIHeader> Sent(quint32 type) {
@@ -255,7 +256,7 @@ protected:
     ScopedScriptedBox box;
     FakeService service;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     const DetectorKey key{HostToNet(0x7F000001), 1, 3}; // the stand-in speaks for 127.0.0.1
     QByteArray lastBody;
 };
@@ -346,10 +347,10 @@ protected:
                     dir.filePath("etc/class.conf"));
         const auto [consolePort, detectorPort] = peers.StartService();
         ASSERT_GT(consolePort, 0) << peers.output.constData();
-        form = MakeDetectorForm(dir.path(), wiring);
-        form->SetServicePort(quint16(consolePort));
-        PostWindowMessage(form.get(), WM_DEFERRED_START);
-        ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected(); }));
+        mainWindow = MakeConsoleWindow(dir.path(), wiring);
+        mainWindow->SetServicePort(quint16(consolePort));
+        PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+        ASSERT_TRUE(WaitFor([&] { return mainWindow->Link().IsConnected(); }));
         peers.StartFleet({"--port", QString::number(detectorPort), "--seed", "3", "--rules",
                           QStringLiteral(LARKSPUR_SOURCE_DIR) + "/share/template/default.template",
                           "--sandbox", dir.filePath("sandbox"), "--alert-rate", "0",
@@ -379,9 +380,9 @@ protected:
         if (wiring)
             if (QWidget* open = wiring->Commands().OpenBox())
                 open->close();
-        if (form)
-            form->Link().Disconnect();
-        form.reset();
+        if (mainWindow)
+            mainWindow->Link().Disconnect();
+        mainWindow.reset();
     }
     // Asks for the parameters of `key`, lets `edit` change the dialog, saves, and returns the
     // waiting box's lines once the restart has ended.
@@ -435,7 +436,7 @@ protected:
     ScopedScriptedBox box;
     LivePeers peers;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     DetectorTable* table = nullptr;
     QByteArray simLog;
     const DetectorKey network{HostToNet(0x0A0A0015), 1, 3};

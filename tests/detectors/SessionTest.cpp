@@ -210,15 +210,16 @@ namespace {
 class SessionLive : public ::testing::Test {
 protected:
     void SetUp() override {
-        form = MakeDetectorForm(dir.path(), wiring);
+        mainWindow = MakeConsoleWindow(dir.path(), wiring);
         wiring->Commands().sessionRefresh = false;
-        form->SetServicePort(service.Port());
-        PostWindowMessage(form.get(), WM_DEFERRED_START);
-        ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected() && !service.frames.empty(); }));
+        mainWindow->SetServicePort(service.Port());
+        PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+        ASSERT_TRUE(
+            WaitFor([&] { return mainWindow->Link().IsConnected() && !service.frames.empty(); }));
     }
     void TearDown() override {
-        form->Link().Disconnect();
-        form.reset();
+        mainWindow->Link().Disconnect();
+        mainWindow.reset();
     }
     // The session requests the console sent after frame `from`.
     std::vector<TOIHeader> SessionFrames(size_t from, std::vector<QByteArray>& bodies) {
@@ -241,7 +242,7 @@ protected:
     ScopedScriptedBox box;
     FakeService service;
     std::shared_ptr<DetectorWiring> wiring;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
 };
 
 } // namespace
@@ -283,7 +284,7 @@ TEST_F(SessionLive, RequestsCarryPendingKindsAndRepliesShowTheirBoxes) {
         EXPECT_EQ(h.dip, 0x0A010105u);
         EXPECT_EQ(h.dobj, ObjType::NetworkDetector);
         EXPECT_EQ(bodies.back(), Request(c.stop ? 0 : 1, kWebRule)) << c.stop << c.reply;
-        EXPECT_EQ(form->Link().Pending().kind, c.pendingKind);
+        EXPECT_EQ(mainWindow->Link().Pending().kind, c.pendingKind);
 
         service.Send(c.reply, h.msgid);
         if (c.shown) {
@@ -294,9 +295,9 @@ TEST_F(SessionLive, RequestsCarryPendingKindsAndRepliesShowTheirBoxes) {
         }
         const bool clears = !(c.stop && c.reply == TOIType::Failure);
         if (clears)
-            ASSERT_TRUE(WaitFor([&] { return form->Link().Pending().kind == 0; }));
+            ASSERT_TRUE(WaitFor([&] { return mainWindow->Link().Pending().kind == 0; }));
         else
-            EXPECT_EQ(form->Link().Pending().kind, c.pendingKind);
+            EXPECT_EQ(mainWindow->Link().Pending().kind, c.pendingKind);
         if (!c.shown) {
             EXPECT_TRUE(box->Seen().empty());
         }
@@ -307,7 +308,7 @@ TEST_F(SessionLive, ClosingTheConsoleStopsTheRecording) {
     Recorder().SetTarget(HostToNet(0x0A010105));
     Recorder().Start(kWebPattern, 0);
     const size_t before = service.frames.size();
-    form->CloseWithoutQuestions();
+    mainWindow->CloseWithoutQuestions();
     std::vector<QByteArray> bodies;
     ASSERT_TRUE(WaitFor([&] { return !SessionFrames(before, bodies = {}).empty(); }));
     SessionFrames(before, bodies = {});
@@ -326,10 +327,10 @@ TEST(SessionWithSimulator, DetectorAcceptsTheRequestAndStreamsSessionData) {
     ASSERT_GT(consolePort, 0) << peers.output.constData();
 
     std::shared_ptr<DetectorWiring> wiring;
-    auto form = MakeDetectorForm(dir.path(), wiring);
-    form->SetServicePort(quint16(consolePort));
-    PostWindowMessage(form.get(), WM_DEFERRED_START);
-    ASSERT_TRUE(WaitFor([&] { return form->Link().IsConnected(); }));
+    auto mainWindow = MakeConsoleWindow(dir.path(), wiring);
+    mainWindow->SetServicePort(quint16(consolePort));
+    PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+    ASSERT_TRUE(WaitFor([&] { return mainWindow->Link().IsConnected(); }));
     peers.StartFleet({"--port", QString::number(detectorPort), "--seed", "7", "--sandbox",
                       dir.filePath("sandbox"), "--alert-rate", "0", "--status-interval", "200",
                       "--detector", "10.10.0.12,1,7"});
@@ -344,12 +345,12 @@ TEST(SessionWithSimulator, DetectorAcceptsTheRequestAndStreamsSessionData) {
     ASSERT_TRUE(WaitFor([&] { return !box->Seen().empty(); })) << peers.sim.readAll().constData();
     EXPECT_EQ(box->Seen()[0].text, MessageCatalog::Message(56));
     // Session records arrive and make the session button blink.
-    EXPECT_TRUE(WaitFor([&] { return form->SessionImage() == 11; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return mainWindow->SessionImage() == 11; }, 10000));
     recorder.Stop();
-    EXPECT_TRUE(WaitFor([&] { return form->Link().Pending().kind == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return mainWindow->Link().Pending().kind == 0; }));
     EXPECT_EQ(box->Seen().size(), 1u); // the stop is acknowledged without a box
     // The blink ends on the button's normal image.
     EXPECT_TRUE(WaitFor([&] { return !wiring->Commands().Blinker().Blinking(); }, 10000));
-    EXPECT_TRUE(WaitFor([&] { return form->SessionImage() == 9; }));
-    form.reset();
+    EXPECT_TRUE(WaitFor([&] { return mainWindow->SessionImage() == 9; }));
+    mainWindow.reset();
 }

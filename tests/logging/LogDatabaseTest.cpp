@@ -95,28 +95,28 @@ TEST(SilentDatabaseTest, StartCommandsAndExitStayPrompt) {
 
     ShellSeams seams;
     seams.openLogStore = [logs](const QString& dir) { return logs->OpenStore(dir); };
-    std::unique_ptr<MainWindow> form;
-    seams.startupWorker = [&form, logs] {
-        const QPointer<MainWindow> window = form.get();
+    std::unique_ptr<MainWindow> mainWindow;
+    seams.startupWorker = [&mainWindow, logs] {
+        const QPointer<MainWindow> window = mainWindow.get();
         logs->ReadStartup(
             window, [](const SysLogRow&) {},
             [window] { window->WriteSystemLog(1, QStringLiteral("控制台启动运行")); });
     };
     seams.showTip = [](QWidget*, const QString&) { return false; };
     seams.exitPauseMs = 0;
-    form = std::make_unique<MainWindow>(app.path(), std::move(seams));
-    form->SetServicePort(closedPort);
-    LogDatabaseNotices notices(logs,
-                               {[&form](const QString& text) { form->ShowStatusText(text); },
-                                [&form](const QString& text) { form->WriteSystemLog(1, text); }});
-    form->DeferredStart();
+    mainWindow = std::make_unique<MainWindow>(app.path(), std::move(seams));
+    mainWindow->SetServicePort(closedPort);
+    LogDatabaseNotices notices(
+        logs, {[&mainWindow](const QString& text) { mainWindow->ShowStatusText(text); },
+               [&mainWindow](const QString& text) { mainWindow->WriteSystemLog(1, text); }});
+    mainWindow->DeferredStart();
     RecordProperty("start_ms", int(step.elapsed()));
     EXPECT_LT(step.elapsed(), kPromptMs) << "the start waited";
 
     qint64 slowestCommand = 0;
     for (int i = 0; i < 100; ++i) {
         step.restart();
-        form->WriteSystemLog(2, QStringLiteral("command %1").arg(i));
+        mainWindow->WriteSystemLog(2, QStringLiteral("command %1").arg(i));
         slowestCommand = std::max(slowestCommand, step.elapsed());
     }
     RecordProperty("slowest_command_ms", int(slowestCommand));
@@ -127,8 +127,8 @@ TEST(SilentDatabaseTest, StartCommandsAndExitStayPrompt) {
     // The operator is told once, in the status bar and the system log view, while the event
     // loop runs on.
     ASSERT_TRUE(test::WaitFor(
-        [&] { return form->StatusText(0) == LogDatabaseNotices::UnreachableText(); }, 30000));
-    auto* view = dynamic_cast<PlaceholderDetectorPane*>(form->Detectors())->SystemLogView();
+        [&] { return mainWindow->StatusText(0) == LogDatabaseNotices::UnreachableText(); }, 30000));
+    auto* view = dynamic_cast<PlaceholderDetectorPane*>(mainWindow->Detectors())->SystemLogView();
     ASSERT_GE(view->topLevelItemCount(), 1);
     EXPECT_EQ(view->topLevelItem(0)->text(1), LogDatabaseNotices::UnreachableText());
     test::WaitFor([] { return false; }, 1500); // a retry or two later: still told only once
@@ -138,7 +138,7 @@ TEST(SilentDatabaseTest, StartCommandsAndExitStayPrompt) {
     EXPECT_EQ(told, 1);
 
     step.restart();
-    form->CloseWithoutQuestions();
+    mainWindow->CloseWithoutQuestions();
     EXPECT_LT(step.elapsed(), kPromptMs) << "the close steps waited";
     qint64 unwritten = -1;
     step.restart();

@@ -37,9 +37,9 @@ protected:
         seams.parts = std::make_shared<SessionLogParts>(app_.path(), nullptr, sessionLog_);
         seams.openLogStore = [logs = logs_](const QString& dir) { return logs->OpenStore(dir); };
         seams.exitPauseMs = 0;
-        form_ = std::make_unique<MainWindow>(app_.path(), std::move(seams));
+        window_ = std::make_unique<MainWindow>(app_.path(), std::move(seams));
         sessionCommands_ = std::make_unique<SessionLogCommands>(sessionLog_);
-        sessionCommands_->Connect(*form_);
+        sessionCommands_->Connect(*window_);
         box_->Clear(); // the missing class.conf
     }
 
@@ -74,7 +74,7 @@ protected:
     QTemporaryDir app_;
     std::shared_ptr<LogDatabase> logs_;
     std::shared_ptr<XmlSessionLog> sessionLog_;
-    std::unique_ptr<MainWindow> form_;
+    std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SessionLogCommands> sessionCommands_;
     test::ScopedScriptedBox box_;
 };
@@ -82,42 +82,42 @@ protected:
 TEST_F(MainWindowLogTest, SessionRecordsReachTheLogAndTheMenuEmptiesIt) {
     ASSERT_TRUE(sessionLog_->IsOpen());
     // The session records as the message handler announces them.
-    emit form_->Reports().sessionDataReceived("<session seq=\"1\"/>");
-    emit form_->Reports().sessionDataReceived("<session seq=\"2\"/>");
+    emit window_->Reports().sessionDataReceived("<session seq=\"1\"/>");
+    emit window_->Reports().sessionDataReceived("<session seq=\"2\"/>");
     EXPECT_TRUE(SessionFile().contains("<session seq=\"1\"/>\n<session seq=\"2\"/>"));
 
-    auto* clear = form_->findChild<QAction*>(QStringLiteral("MenuClearSession"));
+    auto* clear = window_->findChild<QAction*>(QStringLiteral("MenuClearSession"));
     ASSERT_TRUE(clear);
     clear->trigger();
     EXPECT_FALSE(SessionFile().contains("<session"));
     EXPECT_TRUE(SessionFile().contains("<root>"));
 
-    form_->CloseWithoutQuestions();
+    window_->CloseWithoutQuestions();
     EXPECT_FALSE(sessionLog_->IsLoaded()) << "the writer library stayed loaded after the exit";
 }
 
 TEST_F(MainWindowLogTest, NewDatabaseSettingsReachTheAuditWriterAndOnlyUnusableOnesWarn) {
-    ASSERT_TRUE(form_->HasLogStore());
+    ASSERT_TRUE(window_->HasLogStore());
     SysLogEntry audit;
     audit.message = QStringLiteral("登录成功");
     EXPECT_TRUE(logs_->WriteAudit(audit));
-    form_->WriteSystemLog(2, QStringLiteral("before"));
+    window_->WriteSystemLog(2, QStringLiteral("before"));
 
     // Settings naming a database that is down: no box holds the console, the worker keeps
     // trying, and what is written waits for it.
     WriteDbConf(QStringLiteral("Driver=QPSQL;Host=127.0.0.1;Port=1;Database=x;User=x;"));
-    form_->OnCopyData(3, {});
+    window_->OnCopyData(3, {});
     EXPECT_TRUE(box_->Seen().empty());
-    EXPECT_TRUE(form_->HasLogStore());
+    EXPECT_TRUE(window_->HasLogStore());
     EXPECT_TRUE(logs_->WriteAudit(audit));
 
     // Settings naming no usable database: the warning, and the console runs on without one.
     WriteDbConf(QStringLiteral("Driver=QODBC;Database=x;"));
-    form_->OnCopyData(3, {});
+    window_->OnCopyData(3, {});
     ASSERT_EQ(box_->Seen().size(), 1u);
     EXPECT_EQ(box_->Seen()[0].text, QStringLiteral("初使化系统数据库失败，停止记录系统日志"));
-    EXPECT_FALSE(form_->HasLogStore());
-    form_->WriteSystemLog(2, QStringLiteral("without a database"));
+    EXPECT_FALSE(window_->HasLogStore());
+    window_->WriteSystemLog(2, QStringLiteral("without a database"));
     EXPECT_FALSE(logs_->WriteAudit(audit));
 
     EXPECT_EQ(Messages(), (QStringList{QStringLiteral("审计系统:登录成功"),

@@ -22,12 +22,12 @@ const auto* const kWidgetsApp =
 
 class LiveConsoleTest : public ::testing::Test {
 protected:
-    void TearDown() override { form.reset(); }
+    void TearDown() override { mainWindow.reset(); }
 
     QTemporaryDir dir;
     test::ScopedScriptedBox box;
     test::LivePeers peers;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
 };
 
 } // namespace
@@ -41,11 +41,11 @@ TEST_F(LiveConsoleTest, RegistersDiscoversDetectorsAndRoutesTheirReports) {
 
     ShellSeams seams;
     seams.showTip = [](QWidget*, const QString&) { return false; };
-    form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
-    form->resize(1000, 800);
-    form->SetServicePort(quint16(consolePort));
-    PostWindowMessage(form.get(), WM_DEFERRED_START);
-    ASSERT_TRUE(test::WaitFor([&] { return form->Link().IsConnected(); }));
+    mainWindow = std::make_unique<MainWindow>(dir.path(), std::move(seams));
+    mainWindow->resize(1000, 800);
+    mainWindow->SetServicePort(quint16(consolePort));
+    PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+    ASSERT_TRUE(test::WaitFor([&] { return mainWindow->Link().IsConnected(); }));
 
     peers.StartFleet({"--port", QString::number(detectorPort), "--master", "127.0.0.1", "--seed",
                       "3", "--rules",
@@ -53,7 +53,7 @@ TEST_F(LiveConsoleTest, RegistersDiscoversDetectorsAndRoutesTheirReports) {
                       "--sandbox", dir.filePath("sandbox"), "--alert-rate", "20", "--detector",
                       "10.10.0.11,1,7", "--detector", "10.10.0.31,16,3"});
 
-    auto* detectors = dynamic_cast<PlaceholderDetectorPane*>(form->Detectors());
+    auto* detectors = dynamic_cast<PlaceholderDetectorPane*>(mainWindow->Detectors());
     ASSERT_NE(detectors, nullptr);
     // The relay announces each joining host; the console then asks every detector.
     ASSERT_TRUE(test::WaitFor([&] { return detectors->Detectors().size() >= 2; }, 20000))
@@ -65,7 +65,7 @@ TEST_F(LiveConsoleTest, RegistersDiscoversDetectorsAndRoutesTheirReports) {
     EXPECT_EQ(seen, (QStringList{"10.10.0.11/1/7", "10.10.0.31/16/3"}));
 
     // Alerts of both kinds reach the alert window.
-    auto* tree = form->Alerts()->Widget()->findChild<QTreeWidget*>();
+    auto* tree = mainWindow->Alerts()->Widget()->findChild<QTreeWidget*>();
     ASSERT_NE(tree, nullptr);
     const auto alertsFrom = [&](const QString& type) {
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -74,5 +74,5 @@ TEST_F(LiveConsoleTest, RegistersDiscoversDetectorsAndRoutesTheirReports) {
         return false;
     };
     EXPECT_TRUE(test::WaitFor([&] { return alertsFrom("1") && alertsFrom("16"); }, 20000));
-    form->Link().Disconnect();
+    mainWindow->Link().Disconnect();
 }

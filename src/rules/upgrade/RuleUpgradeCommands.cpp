@@ -25,12 +25,12 @@ RuleUpgradeCommands::RuleUpgradeCommands(DetectorCommands& commands, DetectorCon
                                          std::function<DetectorTable*()> table)
     : console_(console), upgrade_(commands, console, std::move(link), std::move(table)) {}
 
-void RuleUpgradeCommands::Connect(MainWindow& form) {
-    QObject::connect(&form, &MainWindow::commandMessage, &connections_,
+void RuleUpgradeCommands::Connect(MainWindow& window) {
+    QObject::connect(&window, &MainWindow::commandMessage, &connections_,
                      [this](const WindowMessage& m) { OnWindowMessage(m); });
-    QObject::connect(&form.Reports(), &ConsoleHandlers::transferAcknowledged, &connections_,
+    QObject::connect(&window.Reports(), &ConsoleHandlers::transferAcknowledged, &connections_,
                      [this] { upgrade_.Transfer().OnTransferAcknowledged(); });
-    QObject::connect(&form.Reports(), &ConsoleHandlers::blockAcknowledged, &connections_,
+    QObject::connect(&window.Reports(), &ConsoleHandlers::blockAcknowledged, &connections_,
                      [this] { upgrade_.Transfer().OnBlockAcknowledged(); });
 }
 

@@ -16,7 +16,7 @@ public:
     RuleUpgradeCommands(DetectorCommands& commands, DetectorConsole& console,
                         std::function<DetectorLink*()> link, std::function<DetectorTable*()> table);
 
-    void Connect(MainWindow& form);
+    void Connect(MainWindow& window);
     // Acts on the window messages above; leaves every other one to its owner.
     void OnWindowMessage(const WindowMessage& message);
 

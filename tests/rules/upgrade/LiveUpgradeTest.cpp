@@ -76,7 +76,7 @@ TEST(LiveUpgradeTest, AutomaticAndOperatorUpgradeChangeTheRulesAndRollBackRestor
     console.wiring->Commands().EditRules();
     ASSERT_TRUE(WaitFor([&] { return version() == "9.9.9"; }, 20000))
         << peers.sim.readAll().constData();
-    QAction* rollBack = console.form->Actions()["ActComback"];
+    QAction* rollBack = console.mainWindow->Actions()["ActComback"];
     EXPECT_TRUE(QFile::exists(UpgradeFiles::RollbackMarker(dir.path())));
     EXPECT_TRUE(rollBack->isEnabled());
 

@@ -235,7 +235,7 @@ TEST_F(TransferTest, OperatorAndAutomaticUpgradesSendTheirOwnInstallSteps) {
         const QString entry = QStringLiteral("对10.10.0.11进行了规则库升级");
         const int entries = SystemLogCount(entry);
         console->wiring->Console().upgradeRunning = !c.byOperator; // as the timer leaves it
-        SendWindowMessage(console->form.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0,
+        SendWindowMessage(console->mainWindow.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0,
                           c.byOperator ? 1 : 0);
         if (c.uploads)
             ASSERT_TRUE(WaitFor([&] { return peer.Count(TOIType::GetInfo) == 8 + 3; }));
@@ -288,7 +288,7 @@ TEST_F(TransferTest, AnOperatorRequestDuringARunningUpgradeIsRefused) {
     ChooseSystemTemplate();
     console->wiring->Console().upgradeRunning = true;
     const DetectorKey key{HostToNet(kTarget), 1, 7};
-    SendWindowMessage(console->form.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 1);
+    SendWindowMessage(console->mainWindow.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 1);
     ASSERT_EQ(box->Seen().size(), 1u);
     EXPECT_EQ(box->Seen()[0].text,
               QStringLiteral("规则在线升级正在后台进行，请等待其运行完毕再进行本操作"));
@@ -303,15 +303,15 @@ TEST_F(TransferTest, AnAutomaticUpgradeWaitsUntilNoCommandWaits) {
     const DetectorKey key{HostToNet(kTarget), 1, 7};
     // The detector window's timer asks while a command waits in the event loop...
     console->wiring->Console().upgradeRunning = true; // as the timer leaves it
-    QTimer::singleShot(0, console->form.get(), [&] {
-        SendWindowMessage(console->form.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 0);
+    QTimer::singleShot(0, console->mainWindow.get(), [&] {
+        SendWindowMessage(console->mainWindow.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 0);
     });
     EventLoopWait::Pause(200);
     EXPECT_FALSE(console->wiring->Console().upgradeRunning); // its next tick asks again
     EXPECT_TRUE(peer.frames.empty());
     // ...and again once nothing waits: now the upgrade runs.
     console->wiring->Console().upgradeRunning = true;
-    SendWindowMessage(console->form.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 0);
+    SendWindowMessage(console->mainWindow.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 0);
     EXPECT_FALSE(console->wiring->Console().upgradeRunning);
     ASSERT_TRUE(WaitFor([&] { return peer.Count(TOIType::LoadRules) == 1; }));
     EXPECT_EQ(peer.Count(TOIType::FileAnnounce), 1);
@@ -324,7 +324,7 @@ TEST_F(TransferTest, LeavingTheTemplateDialogSendsNothingAndEndsTheUpgrade) {
         if (QWidget* dialog = QApplication::activeModalWidget())
             dialog->close();
     });
-    SendWindowMessage(console->form.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 1);
+    SendWindowMessage(console->mainWindow.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 1);
     QTest::qWait(100);
     EXPECT_FALSE(console->wiring->Console().upgradeRunning);
     EXPECT_TRUE(peer.frames.empty());
@@ -374,7 +374,7 @@ TEST_F(TransferTest, AnIncompleteTransferIsReportedAndNotInstalled) {
             return UpgradeFiles::GenerateFromSystemTemplate(appPath,
                                                             UpgradeFiles::OperatorFile(appPath));
         };
-        SendWindowMessage(console->form.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 1);
+        SendWindowMessage(console->mainWindow.get(), WM_AGENT_RULEUPGRADE, ToMessageKey(key), 0, 1);
         WaitingBox* lines = console->wiring->Commands().OpenBox();
         EXPECT_FALSE(console->wiring->Console().upgradeRunning);
         ASSERT_TRUE(WaitFor([&] { return peer.Count(TOIType::FileReset) >= 2; }));
@@ -409,7 +409,7 @@ TEST_F(TransferTest, RollBackSendsTheRestoreCommandAndReload) {
         SCOPED_TRACE(c.platform);
         peer.frames.clear();
         const DetectorKey key{HostToNet(kTarget), 1, c.platform};
-        SendWindowMessage(console->form.get(), WM_AGENT_ROLLBACK, ToMessageKey(key));
+        SendWindowMessage(console->mainWindow.get(), WM_AGENT_ROLLBACK, ToMessageKey(key));
         ASSERT_TRUE(WaitFor([&] { return peer.frames.size() == 2; }));
         EXPECT_EQ(peer.frames[0].header.type, kCommandType);
         EXPECT_EQ(peer.frames[0].header.dobj, 2);

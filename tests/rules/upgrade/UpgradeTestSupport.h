@@ -3,7 +3,7 @@
 #include "QtTestSupport.h"
 #include "detectors/DetectorCommands.h"
 #include "detectors/DetectorWiring.h"
-#include "detectors/MainFormConsole.h"
+#include "detectors/MainWindowConsole.h"
 #include "rules/upgrade/RuleUpgradeCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellSeams.h"
@@ -27,30 +27,30 @@ struct UpgradeConsole {
         wiring = DetectorWiring::Install(seams);
         commands = std::make_shared<RuleUpgradeCommands>(
             wiring->Commands(), wiring->Console(),
-            [this]() -> DetectorLink* { return form ? &form->Link() : nullptr; },
+            [this]() -> DetectorLink* { return mainWindow ? &mainWindow->Link() : nullptr; },
             [w = wiring.get()] { return w->Table(); });
         commands->Upgrade().pauseUnitMs = 10;
-        form = std::make_unique<MainWindow>(dir, std::move(seams));
-        wiring->Attach(*form);
-        commands->Connect(*form);
-        commands->Upgrade().Transfer().mainObject = form.get();
+        mainWindow = std::make_unique<MainWindow>(dir, std::move(seams));
+        wiring->Attach(*mainWindow);
+        commands->Connect(*mainWindow);
+        commands->Upgrade().Transfer().mainObject = mainWindow.get();
     }
     ~UpgradeConsole() {
         if (QWidget* open = wiring->Commands().OpenBox())
             open->close();
-        form.reset();
+        mainWindow.reset();
     }
     // Connects to the service at `port`; false when the link did not come up.
     bool Connect(quint16 port) {
-        form->SetServicePort(port);
-        PostWindowMessage(form.get(), WM_DEFERRED_START);
-        return WaitFor([&] { return form->Link().IsConnected(); });
+        mainWindow->SetServicePort(port);
+        PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+        return WaitFor([&] { return mainWindow->Link().IsConnected(); });
     }
     RuleUpgrade& Upgrade() { return commands->Upgrade(); }
 
     std::shared_ptr<DetectorWiring> wiring;
     std::shared_ptr<RuleUpgradeCommands> commands;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
 };
 
 // One frame the console sent, with its body bytes and when it arrived.

@@ -9,13 +9,13 @@ namespace lk {
 class MainWindow;
 
 // The detector window's and the detector commands' view of the console's main window.
-class MainFormConsole : public DetectorConsole {
+class MainWindowConsole : public DetectorConsole {
 public:
-    MainFormConsole();
-    ~MainFormConsole() override;
+    MainWindowConsole();
+    ~MainWindowConsole() override;
 
-    void Attach(MainWindow* form) { form_ = form; }
-    MainWindow* Form() const { return form_; }
+    void Attach(MainWindow* window) { window_ = window; }
+    MainWindow* Window() const { return window_; }
 
     quint32 SendRequest(quint32 dipHost, qint32 dobj, quint32 type,
                         const QByteArray& body) override;
@@ -42,7 +42,7 @@ public:
     std::function<bool(const QString& appPath, const QString& name)> startCompanion;
 
 private:
-    QPointer<MainWindow> form_;
+    QPointer<MainWindow> window_;
 };
 
 } // namespace lk

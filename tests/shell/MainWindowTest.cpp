@@ -1,3 +1,4 @@
+#include "shell/MainWindow.h"
 #include "WidgetTestSupport.h"
 #include "platform/EventLoopWait.h"
 #include "platform/HelpWindow.h"
@@ -7,7 +8,6 @@
 #include "shell/CommandAction.h"
 #include "shell/IconTheme.h"
 #include "shell/MainActions.h"
-#include "shell/MainWindow.h"
 #include "shell/PlaceholderPanes.h"
 #include "shell/RightsService.h"
 #include "shell/RuleAgeTip.h"
@@ -67,19 +67,19 @@ struct FakeCommands {
     std::function<void(const QString&)> onRun; // what a command does besides being noted
     std::unique_ptr<QObject> connections;
 
-    void Connect(MainWindow& form) {
+    void Connect(MainWindow& mainWindow) {
         connections = std::make_unique<QObject>();
         QStringList names{"ActLocalRuleEdit", "ActCustomWin"};
         for (const char* name : DetectorCommandNames())
             names << QString::fromLatin1(name);
         for (const QString& name : names)
-            QObject::connect(form.Command(name), &CommandAction::approved, connections.get(),
+            QObject::connect(mainWindow.Command(name), &CommandAction::approved, connections.get(),
                              [this, name] {
                                  ran << name;
                                  if (onRun)
                                      onRun(name);
                              });
-        QObject::connect(&form, &MainWindow::commandMessage, connections.get(),
+        QObject::connect(&mainWindow, &MainWindow::commandMessage, connections.get(),
                          [this](const WindowMessage& m) { messages << m.Number(); });
     }
 };
@@ -93,7 +93,7 @@ struct FakeStore : SystemLogStore {
 };
 
 // A main window over a temporary installation, with every outside effect recorded.
-class MainFormTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -128,11 +128,11 @@ protected:
         seams.exitPauseMs = 0;
         if (adjust)
             adjust(seams);
-        form = std::make_unique<MainWindow>(dir.path(), std::move(seams));
-        commands->Connect(*form);
-        form->resize(1000, 800);
+        mainWindow = std::make_unique<MainWindow>(dir.path(), std::move(seams));
+        commands->Connect(*mainWindow);
+        mainWindow->resize(1000, 800);
         if (createChildren)
-            form->CreateChildWindows();
+            mainWindow->CreateChildWindows();
         box->Clear();
     }
     void WriteUtf16(const QString& name, const QString& text) {
@@ -141,15 +141,15 @@ protected:
         f.write(
             QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom).encode(text));
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override { mainWindow.reset(); }
 
     PlaceholderDetectorPane* detectors() const {
-        return dynamic_cast<PlaceholderDetectorPane*>(form->Detectors());
+        return dynamic_cast<PlaceholderDetectorPane*>(mainWindow->Detectors());
     }
     PlaceholderAlertPane* alerts() const {
-        return dynamic_cast<PlaceholderAlertPane*>(form->Alerts());
+        return dynamic_cast<PlaceholderAlertPane*>(mainWindow->Alerts());
     }
-    QAction* action(const char* name) const { return form->Actions()[name]; }
+    QAction* action(const char* name) const { return mainWindow->Actions()[name]; }
     QStringList boxTexts() const {
         QStringList texts;
         for (const auto& shown : box->Seen())
@@ -170,7 +170,7 @@ protected:
     bool saveDontAsk = false;
     ExitQueryDialog::Choice saveChoice = ExitQueryDialog::Choice::Cancel;
     bool createChildren = true;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
 };
 
 // One menu as text: captions, "-" for separators, "~" before hidden entries, submenus as
@@ -186,7 +186,7 @@ QString Describe(const QMenu* menu) {
     return parts.join(",");
 }
 
-TEST_F(MainFormTest, MenusHoldTheirEntriesInOrder) {
+TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrder) {
     Make();
     const std::pair<const char*, const char*> expected[] = {
         {"文件(&F)", "参数设置(&S),自定义窗口设置(&C),-,~审计管理(&S),~-,退出(&X)"},
@@ -207,23 +207,23 @@ TEST_F(MainFormTest, MenusHoldTheirEntriesInOrder) {
         {"窗口(&W)", "对齐(&D),平铺(&P),~最小化(&M)"},
         {"帮助(&H)", "帮助(&H),-,澄岩数码主页,岚镜产品主页,岚镜产品升级,-,关于(&A)"},
     };
-    const QList<QAction*> tops = form->menuBar()->actions();
+    const QList<QAction*> tops = mainWindow->menuBar()->actions();
     ASSERT_EQ(tops.size(), qsizetype(std::size(expected)));
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(tops[i]->text(), QString::fromUtf8(expected[i].first));
         EXPECT_EQ(Describe(tops[i]->menu()), QString::fromUtf8(expected[i].second))
             << expected[i].first;
     }
-    const QMenu* filter = form->findChild<QMenu*>("MenuEventFilter");
+    const QMenu* filter = mainWindow->findChild<QMenu*>("MenuEventFilter");
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->menuAction()->statusTip(), QStringLiteral("忽略所有发生的该事件"));
-    EXPECT_EQ(form->findChild<QMenu*>("MenuConvertIP")->menuAction()->statusTip(),
+    EXPECT_EQ(mainWindow->findChild<QMenu*>("MenuConvertIP")->menuAction()->statusTip(),
               QStringLiteral("解析IP到机器名或域名的对应关系"));
 }
 
-TEST_F(MainFormTest, ToolBarHoldsItsButtonsInOrder) {
+TEST_F(MainWindowTest, ToolBarHoldsItsButtonsInOrder) {
     Make();
-    auto* bar = form->findChild<QToolBar*>("toolBar");
+    auto* bar = mainWindow->findChild<QToolBar*>("toolBar");
     ASSERT_NE(bar, nullptr);
     QStringList names;
     for (QAction* a : bar->actions()) {
@@ -239,14 +239,14 @@ TEST_F(MainFormTest, ToolBarHoldsItsButtonsInOrder) {
               "ActRestartnetwork,ActDisconnect,-,ActLogAlyzer,-,ActArp,-,"
               "ActCascadeWindows,ActTileWindows,-,ActCustomWin,-,actAgent,actAlertMsg,-,"
               "sessionButton,-,ActHelp");
-    QToolButton* session = form->SessionButton();
+    QToolButton* session = mainWindow->SessionButton();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->toolTip(), QStringLiteral("显示当前的TCP SESSION 信息"));
     session->click();
     EXPECT_EQ(started, QStringList{"sv.exe"});
 }
 
-TEST_F(MainFormTest, ActionsCarryCaptionCategoryAndShortcut) {
+TEST_F(MainWindowTest, ActionsCarryCaptionCategoryAndShortcut) {
     Make();
     struct Row {
         const char* name;
@@ -274,19 +274,19 @@ TEST_F(MainFormTest, ActionsCarryCaptionCategoryAndShortcut) {
     EXPECT_FALSE(action("ActDirectRunCmd")->isVisible());
     EXPECT_TRUE(action("ActGetMacName")->isChecked());
     EXPECT_EQ(action("ActOnline")->statusTip(), QStringLiteral("在线升级..."));
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("岚镜中央控制台"));
-    EXPECT_EQ(form->findChild<SideBarWidget*>("sideBar")->width(), MainWindow::kSideBarWidth);
+    EXPECT_EQ(mainWindow->windowTitle(), QStringLiteral("岚镜中央控制台"));
+    EXPECT_EQ(mainWindow->findChild<SideBarWidget*>("sideBar")->width(), MainWindow::kSideBarWidth);
 }
 
 // The link up or down, a detector selected or not, an alert row selected or not.
 // Every short-cut key runs exactly its own command: the alert window's keys while the focus is
 // in the alert window, the detector window's while it is in the detector window, the frame's
 // anywhere. Keys that two commands share (Ctrl+C, Ctrl+E, Ctrl+P) never reach both.
-TEST_F(MainFormTest, EveryShortcutKeyRunsExactlyItsCommand) {
+TEST_F(MainWindowTest, EveryShortcutKeyRunsExactlyItsCommand) {
     Make();
-    form->show();
-    QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    mainWindow->show();
+    QApplication::setActiveWindow(mainWindow.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
     QWidget* alertFocus = alerts()->Tree();
     QWidget* detectorFocus = nullptr;
     for (QTreeWidget* view : detectors()->findChildren<QTreeWidget*>())
@@ -295,7 +295,7 @@ TEST_F(MainFormTest, EveryShortcutKeyRunsExactlyItsCommand) {
     ASSERT_TRUE(alertFocus && detectorFocus);
 
     QHash<QAction*, int> fired;
-    for (QAction* a : form->Actions().All())
+    for (QAction* a : mainWindow->Actions().All())
         QObject::connect(a, &QAction::triggered, [&fired, a] { ++fired[a]; });
 
     int pressed = 0;
@@ -320,7 +320,7 @@ TEST_F(MainFormTest, EveryShortcutKeyRunsExactlyItsCommand) {
     EXPECT_TRUE(action("ActScreenLock")->shortcut().isEmpty());
 }
 
-TEST_F(MainFormTest, IdleStateFollowsLinkAndSelections) {
+TEST_F(MainWindowTest, IdleStateFollowsLinkAndSelections) {
     Make();
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -337,16 +337,16 @@ TEST_F(MainFormTest, IdleStateFollowsLinkAndSelections) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.linked << c.detectorSelected << c.alertSelected);
         if (c.linked) {
-            form->Link().SetService("127.0.0.1", server.serverPort());
-            ASSERT_TRUE(form->Link().ConnectLink());
-            ASSERT_TRUE(form->Link().IsConnected());
+            mainWindow->Link().SetService("127.0.0.1", server.serverPort());
+            ASSERT_TRUE(mainWindow->Link().ConnectLink());
+            ASSERT_TRUE(mainWindow->Link().IsConnected());
         } else {
-            form->Link().Disconnect();
+            mainWindow->Link().Disconnect();
         }
         detectors()->SelectRow(c.detectorSelected ? 0 : -1);
         alerts()->Tree()->setCurrentItem(c.alertSelected ? alerts()->Tree()->topLevelItem(0)
                                                          : nullptr);
-        form->UpdateIdleState();
+        mainWindow->UpdateIdleState();
 
         for (const char* name : DetectorCommandNames())
             EXPECT_EQ(action(name)->isEnabled(), c.linked && c.detectorSelected) << name;
@@ -357,39 +357,39 @@ TEST_F(MainFormTest, IdleStateFollowsLinkAndSelections) {
         for (const char* name : EventFilterCommandNames())
             EXPECT_EQ(action(name)->isEnabled(), c.alertSelected) << name;
     }
-    form->Link().Disconnect();
+    mainWindow->Link().Disconnect();
 }
 
-TEST_F(MainFormTest, IdleStateFillsStatusAndChecksVisibleWindows) {
+TEST_F(MainWindowTest, IdleStateFillsStatusAndChecksVisibleWindows) {
     Make();
-    form->UpdateIdleState();
-    EXPECT_EQ(form->StatusText(0), QStringLiteral("就绪"));
+    mainWindow->UpdateIdleState();
+    EXPECT_EQ(mainWindow->StatusText(0), QStringLiteral("就绪"));
     EXPECT_TRUE(action("actAgent")->isChecked());
     EXPECT_TRUE(action("actAlertMsg")->isChecked());
 
-    form->ShowStatusText("连接TOI失败");
-    SendWindowMessage(form.get(), WM_HIDE_CHILD, {}, 0);
-    form->UpdateIdleState();
-    EXPECT_EQ(form->StatusText(0), QStringLiteral("连接TOI失败"));
-    EXPECT_TRUE(form->AlertSubWindow()->isHidden());
-    EXPECT_FALSE(form->DetectorSubWindow()->isHidden());
+    mainWindow->ShowStatusText("连接TOI失败");
+    SendWindowMessage(mainWindow.get(), WM_HIDE_CHILD, {}, 0);
+    mainWindow->UpdateIdleState();
+    EXPECT_EQ(mainWindow->StatusText(0), QStringLiteral("连接TOI失败"));
+    EXPECT_TRUE(mainWindow->AlertSubWindow()->isHidden());
+    EXPECT_FALSE(mainWindow->DetectorSubWindow()->isHidden());
     EXPECT_FALSE(action("actAlertMsg")->isChecked());
     EXPECT_TRUE(action("actAgent")->isChecked());
 }
 
-TEST_F(MainFormTest, HideChildHidesTheNamedWindowAndShowCommandBringsItBack) {
+TEST_F(MainWindowTest, HideChildHidesTheNamedWindowAndShowCommandBringsItBack) {
     Make();
-    SendWindowMessage(form.get(), WM_HIDE_CHILD, {}, 1);
-    EXPECT_TRUE(form->DetectorSubWindow()->isHidden());
-    EXPECT_FALSE(form->AlertSubWindow()->isHidden());
+    SendWindowMessage(mainWindow.get(), WM_HIDE_CHILD, {}, 1);
+    EXPECT_TRUE(mainWindow->DetectorSubWindow()->isHidden());
+    EXPECT_FALSE(mainWindow->AlertSubWindow()->isHidden());
     action("actAgent")->trigger();
-    EXPECT_FALSE(form->DetectorSubWindow()->isHidden());
+    EXPECT_FALSE(mainWindow->DetectorSubWindow()->isHidden());
 
     // The child's own close button only hides it, through the same message.
-    form->AlertSubWindow()->close();
+    mainWindow->AlertSubWindow()->close();
     QCoreApplication::processEvents();
-    ASSERT_NE(form->AlertSubWindow(), nullptr);
-    EXPECT_TRUE(form->AlertSubWindow()->isHidden());
+    ASSERT_NE(mainWindow->AlertSubWindow(), nullptr);
+    EXPECT_TRUE(mainWindow->AlertSubWindow()->isHidden());
 }
 
 // The detector window gets room for a chart (40%, at least 340 pixels while the alert window
@@ -418,29 +418,29 @@ TEST(ChildLayoutRule, DetectorRoomAndHiddenWindows) {
     }
 }
 
-TEST_F(MainFormTest, TileLaysChildrenOutAgainAndAHiddenChildLeavesItsSpace) {
+TEST_F(MainWindowTest, TileLaysChildrenOutAgainAndAHiddenChildLeavesItsSpace) {
     Make();
     for (QSize size : {QSize(1000, 800), QSize(1280, 600)}) {
-        form->resize(size);
+        mainWindow->resize(size);
         QCoreApplication::processEvents();
-        form->DetectorSubWindow()->setGeometry(5, 5, 100, 100);
+        mainWindow->DetectorSubWindow()->setGeometry(5, 5, 100, 100);
         action("ActTileWindows")->trigger();
-        const ChildLayout want = ChildLayout::Compute(form->MdiArea()->viewport()->size());
-        EXPECT_EQ(form->AlertSubWindow()->geometry(), want.alert);
-        EXPECT_EQ(form->DetectorSubWindow()->geometry(), want.detector);
+        const ChildLayout want = ChildLayout::Compute(mainWindow->MdiArea()->viewport()->size());
+        EXPECT_EQ(mainWindow->AlertSubWindow()->geometry(), want.alert);
+        EXPECT_EQ(mainWindow->DetectorSubWindow()->geometry(), want.detector);
     }
     action("actAgent")->trigger(); // hides the detector window
-    ASSERT_TRUE(form->DetectorSubWindow()->isHidden());
-    EXPECT_EQ(form->AlertSubWindow()->geometry(),
-              QRect(QPoint(0, 0), form->MdiArea()->viewport()->size()));
+    ASSERT_TRUE(mainWindow->DetectorSubWindow()->isHidden());
+    EXPECT_EQ(mainWindow->AlertSubWindow()->geometry(),
+              QRect(QPoint(0, 0), mainWindow->MdiArea()->viewport()->size()));
     action("actAgent")->trigger();
-    EXPECT_EQ(form->DetectorSubWindow()->geometry(),
-              ChildLayout::Compute(form->MdiArea()->viewport()->size()).detector);
+    EXPECT_EQ(mainWindow->DetectorSubWindow()->geometry(),
+              ChildLayout::Compute(mainWindow->MdiArea()->viewport()->size()).detector);
 }
 
 // Every tool-bar command and side-bar entry has an icon of the theme, no two alike; the side
 // bar's captions stand on one line in their cells; the filter count fits its status panel.
-TEST_F(MainFormTest, IconsAreDistinctAndCaptionsWhole) {
+TEST_F(MainWindowTest, IconsAreDistinctAndCaptionsWhole) {
     ASSERT_TRUE(IconTheme::Use(dir.path())) << "the icon theme is installed by ./run setup";
     Make();
     const auto image = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
@@ -455,15 +455,15 @@ TEST_F(MainFormTest, IconsAreDistinctAndCaptionsWhole) {
     };
 
     QList<std::pair<QString, QIcon>> tools;
-    for (QAction* a : form->findChild<QToolBar*>("toolBar")->actions())
+    for (QAction* a : mainWindow->findChild<QToolBar*>("toolBar")->actions())
         if (!a->isSeparator() && a->isVisible() && !qobject_cast<QWidgetAction*>(a))
             tools.append({a->objectName(), a->icon()});
-    tools.append({"session", form->SessionButton()->icon()});
+    tools.append({"session", mainWindow->SessionButton()->icon()});
     EXPECT_GE(tools.size(), 11);
     expectDistinct(tools);
 
     QList<std::pair<QString, QIcon>> entries;
-    SideBarWidget* bar = form->SideBar();
+    SideBarWidget* bar = mainWindow->SideBar();
     for (int section = 0; section < bar->SectionCount(); ++section) {
         auto* list = bar->findChild<QListWidget*>(QStringLiteral("SideBarItems%1").arg(section));
         ASSERT_NE(list, nullptr);
@@ -481,7 +481,7 @@ TEST_F(MainFormTest, IconsAreDistinctAndCaptionsWhole) {
     expectDistinct(entries);
     EXPECT_LE(SideBarWidget::kCellWidth, MainWindow::kSideBarWidth);
 
-    QLabel* filterPanel = form->StatusPanel(3);
+    QLabel* filterPanel = mainWindow->StatusPanel(3);
     EXPECT_GE(filterPanel->contentsRect().width(),
               filterPanel->fontMetrics().horizontalAdvance(
                   QStringLiteral("共加载了12345条事件过滤规则")));
@@ -490,7 +490,7 @@ TEST_F(MainFormTest, IconsAreDistinctAndCaptionsWhole) {
 // Every path of the close query, and what the close steps leave on disk.
 // A companion program that is missing is reported by name; the parameter set-up tool that the
 // console started keeps the console from closing for as long as it runs.
-TEST_F(MainFormTest, CompanionProgramsAreReportedAndTheSetupToolIsTracked) {
+TEST_F(MainWindowTest, CompanionProgramsAreReportedAndTheSetupToolIsTracked) {
     const QString gate = dir.filePath("gate");
     QDir(dir.path()).mkpath("bin");
     QFile tool(dir.filePath("bin/cfgdesk"));
@@ -511,7 +511,7 @@ TEST_F(MainFormTest, CompanionProgramsAreReportedAndTheSetupToolIsTracked) {
 
     action("actSetup")->trigger();
     EXPECT_TRUE(box->Seen().empty());
-    EXPECT_FALSE(form->CloseQuery());
+    EXPECT_FALSE(mainWindow->CloseQuery());
     ASSERT_EQ(box->Seen().size(), 1u);
     EXPECT_EQ(box->Seen()[0].text, QStringLiteral("请关闭参数设置界面"));
 
@@ -519,7 +519,7 @@ TEST_F(MainFormTest, CompanionProgramsAreReportedAndTheSetupToolIsTracked) {
     ASSERT_TRUE(test::WaitFor([&] {
         box->Clear();
         box->QueueAnswer(MessageBox::Answer::No);
-        form->CloseQuery();
+        mainWindow->CloseQuery();
         return box->Seen().empty() || box->Seen()[0].text != QStringLiteral("请关闭参数设置界面");
     }));
 }
@@ -527,7 +527,7 @@ TEST_F(MainFormTest, CompanionProgramsAreReportedAndTheSetupToolIsTracked) {
 // Help always shows a page: the topic, else the index, else the list of what is installed. The
 // window has its own title, opens over the main window, belongs to a modal dialog that asks
 // for it (or the dialog would block it) and closes from its own button.
-TEST_F(MainFormTest, HelpShowsAPageOverTheWindowThatAskedForIt) {
+TEST_F(MainWindowTest, HelpShowsAPageOverTheWindowThatAskedForIt) {
     QDir(dir.path()).mkpath("help/consolehelp/html/install");
     QFile index(dir.filePath("help/consolehelp/topics.txt"));
     ASSERT_TRUE(index.open(QIODevice::WriteOnly));
@@ -538,17 +538,18 @@ TEST_F(MainFormTest, HelpShowsAPageOverTheWindowThatAskedForIt) {
     page.write("<html><head><title>Index</title></head><body>INDEX PAGE</body></html>");
     page.close();
     Make();
-    form->setGeometry(100, 100, 1000, 800);
-    form->show();
+    mainWindow->setGeometry(100, 100, 1000, 800);
+    mainWindow->show();
 
-    form->ShowHelpTopic(107); // not installed: the index
-    auto* help = form->findChild<HelpWindow*>();
+    mainWindow->ShowHelpTopic(107); // not installed: the index
+    auto* help = mainWindow->findChild<HelpWindow*>();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->Browser()->toPlainText().contains("INDEX PAGE"));
     EXPECT_TRUE(help->windowTitle().startsWith(QStringLiteral("岚镜中央控制台 帮助")));
-    EXPECT_LT((help->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(),
-              40);
+    EXPECT_LT(
+        (help->frameGeometry().center() - mainWindow->frameGeometry().center()).manhattanLength(),
+        40);
 
     QFile::remove(page.fileName()); // neither topic nor index: the installed list, never nothing
     help->ShowTopicOrIndex(107, MainWindow::kHelpContext);
@@ -557,18 +558,18 @@ TEST_F(MainFormTest, HelpShowsAPageOverTheWindowThatAskedForIt) {
     help->findChild<QPushButton*>("closeButton")->click();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(form->findChild<HelpWindow*>(), nullptr);
+    EXPECT_EQ(mainWindow->findChild<HelpWindow*>(), nullptr);
 
-    QDialog modal(form.get());
+    QDialog modal(mainWindow.get());
     QTimer::singleShot(0, &modal, [&] {
-        form->ShowHelpTopic(102);
+        mainWindow->ShowHelpTopic(102);
         EXPECT_NE(modal.findChild<HelpWindow*>(), nullptr);
         modal.reject();
     });
     modal.exec();
 }
 
-TEST_F(MainFormTest, CloseQueryPaths) {
+TEST_F(MainWindowTest, CloseQueryPaths) {
     struct Case {
         const char* what;
         bool deny = false;
@@ -615,11 +616,11 @@ TEST_F(MainFormTest, CloseQueryPaths) {
         Make();
         for (int i = 0; i < c.detectorCount; ++i)
             detectors()->AddDetector({QString("10.0.0.%1").arg(i + 1), 1, 7});
-        form->Settings().bisquerywinshowonexit = c.askFlag;
+        mainWindow->Settings().bisquerywinshowonexit = c.askFlag;
         if (c.yesNo == MessageBox::Answer::No)
             box->QueueAnswer(c.yesNo);
 
-        EXPECT_EQ(form->close(), c.closes);
+        EXPECT_EQ(mainWindow->close(), c.closes);
         EXPECT_EQ(saveQuestions, c.saveQuestions);
         const QStringList shown = boxTexts();
         if (*c.boxText) {
@@ -643,7 +644,7 @@ TEST_F(MainFormTest, CloseQueryPaths) {
     }
 }
 
-TEST_F(MainFormTest, RightsGateTheirCommands) {
+TEST_F(MainWindowTest, RightsGateTheirCommands) {
     struct Case {
         const char* action;
         const char* right;
@@ -681,7 +682,7 @@ TEST_F(MainFormTest, RightsGateTheirCommands) {
     }
 }
 
-TEST_F(MainFormTest, WhileACommandWaitsOtherCommandsAndTheExitAreRefused) {
+TEST_F(MainWindowTest, WhileACommandWaitsOtherCommandsAndTheExitAreRefused) {
     struct Case {
         const char* action;
         bool refused;
@@ -695,7 +696,7 @@ TEST_F(MainFormTest, WhileACommandWaitsOtherCommandsAndTheExitAreRefused) {
         QStringLiteral("入侵侦测系统|前一个操作尚未完成，请等待其运行完毕再进行本操作");
     const QString exitBusy = QStringLiteral("信息|操作尚未完成，请等待其运行完毕再退出控制台");
     Make();
-    form->Settings().bisquerywinshowonexit = false;
+    mainWindow->Settings().bisquerywinshowonexit = false;
     QStringList ranMeanwhile;
     QStringList startedMeanwhile;
     QStringList shownMeanwhile;
@@ -704,12 +705,12 @@ TEST_F(MainFormTest, WhileACommandWaitsOtherCommandsAndTheExitAreRefused) {
         if (name != QLatin1String("ActStopAgent"))
             return;
         // The command waits for its detector; the operator tries other things meanwhile.
-        QTimer::singleShot(20, form.get(), [&] {
+        QTimer::singleShot(20, mainWindow.get(), [&] {
             for (const Case& c : cases) {
                 action(c.action)->setEnabled(true);
                 action(c.action)->trigger();
             }
-            closedMeanwhile = form->close();
+            closedMeanwhile = mainWindow->close();
             ranMeanwhile = commands->ran;
             startedMeanwhile = started;
             shownMeanwhile = boxTexts();
@@ -734,13 +735,13 @@ TEST_F(MainFormTest, WhileACommandWaitsOtherCommandsAndTheExitAreRefused) {
     box->Clear();
     action("ActStartAgent")->trigger();
     EXPECT_EQ(commands->ran.last(), "ActStartAgent");
-    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(mainWindow->close());
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral(
                               "信息|确定退出控制台吗？\r\n退出控制台后所有的日志仍然在后台记录，"
                               "日志数据不会丢失")});
 }
 
-TEST_F(MainFormTest, TheExitPauseLetsEventsThrough) {
+TEST_F(MainWindowTest, TheExitPauseLetsEventsThrough) {
     Make([](ShellSeams& s) { s.exitPauseMs = 300; });
     int ticks = 0;
     QTimer ticker;
@@ -748,7 +749,7 @@ TEST_F(MainFormTest, TheExitPauseLetsEventsThrough) {
     ticker.start(10);
     QElapsedTimer clock;
     clock.start();
-    form->CloseWithoutQuestions();
+    mainWindow->CloseWithoutQuestions();
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_GE(ticks, 5);
     EXPECT_TRUE(QFile::exists(dir.filePath("etc/console.conf")));
@@ -762,31 +763,31 @@ QByteArray AlertLimitsRecord(quint32 groups, quint32 alerts, quint32 clockSync) 
     return record;
 }
 
-TEST_F(MainFormTest, CopyDataRecordsChangeSettings) {
+TEST_F(MainWindowTest, CopyDataRecordsChangeSettings) {
     Make();
-    form->OnCopyData(1, AlertLimitsRecord(3, 200, 1));
-    EXPECT_EQ(form->Settings().alertmsggroupcount, 5);
-    EXPECT_EQ(form->Settings().alertmsgcount, 200);
-    EXPECT_TRUE(form->Settings().agentclocksync);
+    mainWindow->OnCopyData(1, AlertLimitsRecord(3, 200, 1));
+    EXPECT_EQ(mainWindow->Settings().alertmsggroupcount, 5);
+    EXPECT_EQ(mainWindow->Settings().alertmsgcount, 200);
+    EXPECT_TRUE(mainWindow->Settings().agentclocksync);
     EXPECT_EQ(alerts()->GroupCount(), 5);
     EXPECT_EQ(alerts()->AlertCount(), 200);
 
-    form->OnCopyData(1, AlertLimitsRecord(40, 2, 0).left(80)); // too short: ignored
-    EXPECT_EQ(form->Settings().alertmsggroupcount, 5);
+    mainWindow->OnCopyData(1, AlertLimitsRecord(40, 2, 0).left(80)); // too short: ignored
+    EXPECT_EQ(mainWindow->Settings().alertmsggroupcount, 5);
 
-    form->OnCopyData(2, QByteArray("10.1.2.3\0tail", 13));
-    EXPECT_EQ(form->Link().BindAddress(), 0x0A010203u);
-    form->OnCopyData(2, "10.1.2.300");
-    EXPECT_EQ(form->Link().BindAddress(), 0x0A010203u);
+    mainWindow->OnCopyData(2, QByteArray("10.1.2.3\0tail", 13));
+    EXPECT_EQ(mainWindow->Link().BindAddress(), 0x0A010203u);
+    mainWindow->OnCopyData(2, "10.1.2.300");
+    EXPECT_EQ(mainWindow->Link().BindAddress(), 0x0A010203u);
 
     // Without a log store, kinds 0 and 3 change nothing.
-    form->OnCopyData(0, {});
-    form->OnCopyData(3, {});
+    mainWindow->OnCopyData(0, {});
+    mainWindow->OnCopyData(3, {});
     EXPECT_TRUE(box->Seen().empty());
-    EXPECT_FALSE(form->HasLogStore());
+    EXPECT_FALSE(mainWindow->HasLogStore());
 }
 
-TEST_F(MainFormTest, CopyDataReopensTheLogStore) {
+TEST_F(MainWindowTest, CopyDataReopensTheLogStore) {
     int opens = 0;
     bool failNext = false;
     Make([&](ShellSeams& s) {
@@ -797,54 +798,55 @@ TEST_F(MainFormTest, CopyDataReopensTheLogStore) {
             return std::make_unique<FakeStore>();
         };
     });
-    ASSERT_TRUE(form->HasLogStore());
-    form->OnCopyData(3, {});
+    ASSERT_TRUE(mainWindow->HasLogStore());
+    mainWindow->OnCopyData(3, {});
     EXPECT_EQ(opens, 2);
-    EXPECT_TRUE(form->HasLogStore());
+    EXPECT_TRUE(mainWindow->HasLogStore());
     failNext = true;
-    form->OnCopyData(3, {});
-    EXPECT_FALSE(form->HasLogStore());
+    mainWindow->OnCopyData(3, {});
+    EXPECT_FALSE(mainWindow->HasLogStore());
     EXPECT_EQ(boxTexts(), QStringList{"入侵侦测系统|初使化系统数据库失败，停止记录系统日志"});
-    form->OnCopyData(3, {}); // no store any more: nothing
+    mainWindow->OnCopyData(3, {}); // no store any more: nothing
     EXPECT_EQ(opens, 3);
 }
 
-TEST_F(MainFormTest, WindowMessagesOfTheFrame) {
+TEST_F(MainWindowTest, WindowMessagesOfTheFrame) {
     Make();
-    SendWindowMessage(form.get(), WM_CREATE_PROGRESS);
-    ASSERT_NE(form->ProgressBar(), nullptr);
-    EXPECT_EQ(form->ProgressBar()->parentWidget(), static_cast<QWidget*>(form->StatusPanel(1)));
-    EXPECT_EQ(form->ProgressBar()->maximum(), 100);
+    SendWindowMessage(mainWindow.get(), WM_CREATE_PROGRESS);
+    ASSERT_NE(mainWindow->ProgressBar(), nullptr);
+    EXPECT_EQ(mainWindow->ProgressBar()->parentWidget(),
+              static_cast<QWidget*>(mainWindow->StatusPanel(1)));
+    EXPECT_EQ(mainWindow->ProgressBar()->maximum(), 100);
 
-    SendWindowMessage(form.get(), WM_INFO_OPENSTATE, {}, 1);
-    EXPECT_TRUE(form->IsWaitingBoxOpen());
-    SendWindowMessage(form.get(), WM_INFO_OPENSTATE, {}, 0);
-    EXPECT_FALSE(form->IsWaitingBoxOpen());
+    SendWindowMessage(mainWindow.get(), WM_INFO_OPENSTATE, {}, 1);
+    EXPECT_TRUE(mainWindow->IsWaitingBoxOpen());
+    SendWindowMessage(mainWindow.get(), WM_INFO_OPENSTATE, {}, 0);
+    EXPECT_FALSE(mainWindow->IsWaitingBoxOpen());
 
-    form->Link().transferBusy = true;
-    SendWindowMessage(form.get(), WM_INFO_CLOSED);
-    EXPECT_FALSE(form->Link().transferBusy);
+    mainWindow->Link().transferBusy = true;
+    SendWindowMessage(mainWindow.get(), WM_INFO_CLOSED);
+    EXPECT_FALSE(mainWindow->Link().transferBusy);
 
     const std::pair<int, int> blink[] = {{1024, 9}, {3, 9}, {2, 11}, {0, 11}};
     for (auto [step, image] : blink) {
-        SendWindowMessage(form.get(), WM_SESSION_BLINK, {}, step);
-        EXPECT_EQ(form->SessionImage(), image) << step;
+        SendWindowMessage(mainWindow.get(), WM_SESSION_BLINK, {}, step);
+        EXPECT_EQ(mainWindow->SessionImage(), image) << step;
     }
 
     for (int n : {1126, 1153, 1158, 1129})
-        SendWindowMessage(form.get(), n, {0x0A000001, 1, 7});
+        SendWindowMessage(mainWindow.get(), n, {0x0A000001, 1, 7});
     EXPECT_EQ(commands->messages, (QList<int>{1126, 1153, 1158}));
 }
 
-TEST_F(MainFormTest, SystemLogGoesToStoreAndOnTopOfTheView) {
+TEST_F(MainWindowTest, SystemLogGoesToStoreAndOnTopOfTheView) {
     auto store = std::make_unique<FakeStore>();
     auto written = store->written;
     auto handed = std::make_shared<std::unique_ptr<SystemLogStore>>(std::move(store));
     Make([handed](ShellSeams& s) {
         s.openLogStore = [handed](const QString&) { return std::move(*handed); };
     });
-    form->WriteSystemLog(1, "first");
-    form->WriteSystemLog(2, "重新连接网络");
+    mainWindow->WriteSystemLog(1, "first");
+    mainWindow->WriteSystemLog(2, "重新连接网络");
     ASSERT_EQ(written->size(), 2);
     const SysLogEntry& e = written->at(1);
     EXPECT_EQ(e.danger, 2);
@@ -858,20 +860,20 @@ TEST_F(MainFormTest, SystemLogGoesToStoreAndOnTopOfTheView) {
     EXPECT_EQ(detectors()->SystemLogView()->topLevelItem(1)->text(1), "first");
 }
 
-TEST_F(MainFormTest, TimerBroadcastsTheInformationRequest) {
+TEST_F(MainWindowTest, TimerBroadcastsTheInformationRequest) {
     Make();
-    auto* timer = form->findChild<QTimer*>("broadcastTimer");
+    auto* timer = mainWindow->findChild<QTimer*>("broadcastTimer");
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 300000);
     EXPECT_TRUE(timer->isActive());
 
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    form->Link().SetService("127.0.0.1", server.serverPort());
-    ASSERT_TRUE(form->Link().ConnectLink());
+    mainWindow->Link().SetService("127.0.0.1", server.serverPort());
+    ASSERT_TRUE(mainWindow->Link().ConnectLink());
     ASSERT_TRUE(test::WaitFor([&] { return server.hasPendingConnections(); }));
     QTcpSocket* peer = server.nextPendingConnection();
-    form->BroadcastInfoRequest();
+    mainWindow->BroadcastInfoRequest();
     QByteArray got;
     ASSERT_TRUE(test::WaitFor([&] {
         got += peer->readAll();
@@ -880,12 +882,12 @@ TEST_F(MainFormTest, TimerBroadcastsTheInformationRequest) {
     EXPECT_TRUE(got.contains("type:3855\r\n")) << got.constData();
     EXPECT_TRUE(got.contains("dip:4294967294\r\n")) << got.constData();
     EXPECT_TRUE(got.contains("dobj:10\r\n")) << got.constData();
-    form->Link().Disconnect();
+    mainWindow->Link().Disconnect();
 }
 
-TEST_F(MainFormTest, SideBarItemsSwitchViewsAndShowTipsOnce) {
+TEST_F(MainWindowTest, SideBarItemsSwitchViewsAndShowTipsOnce) {
     Make();
-    SideBarWidget* bar = form->SideBar();
+    SideBarWidget* bar = mainWindow->SideBar();
     ASSERT_EQ(bar->SectionCount(), 6);
 
     bar->ChooseItem(0, 1); // system log page
@@ -906,7 +908,7 @@ TEST_F(MainFormTest, SideBarItemsSwitchViewsAndShowTipsOnce) {
     bar->ChooseItem(2, 5);
     EXPECT_EQ(alerts()->Grouping(), 10);
     EXPECT_EQ(tips.size(), 1);
-    EXPECT_FALSE(form->Settings().bistipscustomalertinfo);
+    EXPECT_FALSE(mainWindow->Settings().bistipscustomalertinfo);
     EXPECT_EQ(commands->ran, (QStringList{"ActCustomWin", "ActCustomWin"}));
 
     tipDontRemind = false;
@@ -914,11 +916,11 @@ TEST_F(MainFormTest, SideBarItemsSwitchViewsAndShowTipsOnce) {
     bar->ChooseItem(3, 0);
     EXPECT_EQ(alerts()->Grouping(), 11);
     EXPECT_EQ(tips.size(), 3);
-    EXPECT_TRUE(form->Settings().bistipslanalertinfo);
+    EXPECT_TRUE(mainWindow->Settings().bistipslanalertinfo);
 }
 
 // Once on screen: child windows, the settings file, the rule reminder, the registration.
-TEST_F(MainFormTest, DeferredStartRestoresSettingsAndRegisters) {
+TEST_F(MainWindowTest, DeferredStartRestoresSettingsAndRegisters) {
     QDir(dir.path()).mkpath("template");
     WriteUtf16("template/default.template",
                "<?xml version='1.0' encoding='UTF-16'?>\r\n<root>\r\n<rulever value=\"1\" />\r\n"
@@ -934,17 +936,17 @@ TEST_F(MainFormTest, DeferredStartRestoresSettingsAndRegisters) {
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     createChildren = false;
     Make();
-    form->SetServicePort(server.serverPort());
+    mainWindow->SetServicePort(server.serverPort());
     tipDontRemind = true;
-    PostWindowMessage(form.get(), WM_DEFERRED_START);
-    ASSERT_TRUE(test::WaitFor([&] { return form->HasDetectorWindow(); }));
+    PostWindowMessage(mainWindow.get(), WM_DEFERRED_START);
+    ASSERT_TRUE(test::WaitFor([&] { return mainWindow->HasDetectorWindow(); }));
 
     EXPECT_EQ(detectors()->Detectors().size(), 1);
     EXPECT_EQ(alerts()->Grouping(), 5);
     EXPECT_TRUE(action("ActOPXBook")->isChecked());
     EXPECT_EQ(alerts()->AddressDisplay(), 2);
     EXPECT_EQ(tips, QStringList{RuleAgeTip::Text()});
-    EXPECT_FALSE(form->Settings().bistipsruleexpire);
+    EXPECT_FALSE(mainWindow->Settings().bistipsruleexpire);
     EXPECT_EQ(detectors()->SystemLogView()->topLevelItem(0)->text(1), "控制台启动运行");
     for (const char* name : DetectorCommandNames())
         EXPECT_FALSE(action(name)->isEnabled()) << name;
@@ -959,19 +961,19 @@ TEST_F(MainFormTest, DeferredStartRestoresSettingsAndRegisters) {
             got += peer->readAll();
         return got.contains("type:8\r\n");
     })) << got.constData();
-    form->Link().Disconnect();
+    mainWindow->Link().Disconnect();
 }
 
-TEST_F(MainFormTest, HelpMenuPagesAndAddressDisplay) {
+TEST_F(MainWindowTest, HelpMenuPagesAndAddressDisplay) {
     Make();
     for (const char* name : {"MenuMakerHome", "MenuProductHome", "MenuProductUpdate"})
-        form->findChild<QAction*>(name)->trigger();
+        mainWindow->findChild<QAction*>(name)->trigger();
     ASSERT_EQ(opened.size(), 3);
     for (const QUrl& url : opened)
         EXPECT_EQ(url.scheme(), "https") << url.toString().toStdString();
 
     action("ActOPXBook")->trigger();
-    EXPECT_EQ(form->Settings().enabledaddrbook, 2);
+    EXPECT_EQ(mainWindow->Settings().enabledaddrbook, 2);
     EXPECT_EQ(alerts()->AddressDisplay(), 2);
     EXPECT_FALSE(action("ActGetMacName")->isChecked());
 
