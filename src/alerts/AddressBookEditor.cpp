@@ -128,7 +128,7 @@ AddressBookEditor::AddressBookEditor(AddressBook& book, Seams seams, QWidget* pa
             &QWidget::close);
 
     tree_ = new QTreeWidget(this);
-    tree_->setObjectName(QStringLiteral("tvTree"));
+    tree_->setObjectName(QStringLiteral("addressTree"));
     tree_->setColumnCount(4);
     tree_->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("地址范围"),
                             QStringLiteral("位置"), QStringLiteral("编号")});

@@ -50,18 +50,18 @@ AlertDetailsDialog::AlertDetailsDialog(QString appPath, AddressBookName bookName
     frame_ = new AlertDetailsView(pages_); // made inside its window: the browser does not move
     pages_->addTab(frame_, QStringLiteral("详细信息"));
 
-    pnlMsg_ = new QFrame(this);
-    pnlMsg_->setObjectName(QStringLiteral("pnlMsg"));
-    pnlMsg_->setGeometry(kPanelRect);
-    cwbMsg_ = new QWebEngineView(pnlMsg_);
-    cwbMsg_->setObjectName(QStringLiteral("cwbMsg"));
-    auto* panelLayout = new QVBoxLayout(pnlMsg_);
+    descriptionPanel_ = new QFrame(this);
+    descriptionPanel_->setObjectName(QStringLiteral("descriptionPanel"));
+    descriptionPanel_->setGeometry(kPanelRect);
+    descriptionBrowser_ = new QWebEngineView(descriptionPanel_);
+    descriptionBrowser_->setObjectName(QStringLiteral("descriptionBrowser"));
+    auto* panelLayout = new QVBoxLayout(descriptionPanel_);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->addWidget(cwbMsg_);
+    panelLayout->addWidget(descriptionBrowser_);
     // A description page that fails to load gives way to the page that names the event.
-    connect(cwbMsg_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (!ok && pnlMsg_->isVisible())
-            cwbMsg_->setHtml(MissingDescriptionPage(record_.numbers.RuleID));
+    connect(descriptionBrowser_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (!ok && descriptionPanel_->isVisible())
+            descriptionBrowser_->setHtml(MissingDescriptionPage(record_.numbers.RuleID));
     });
 
     Button(this, "btnPrior", "上一条", 8)->hide();
@@ -98,14 +98,14 @@ void AlertDetailsDialog::ShowDetails(const DetailRecord& record, const AlertOrig
 
 void AlertDetailsDialog::SetPanel(bool open) {
     panelOpen_ = open;
-    pnlMsg_->setVisible(open);
+    descriptionPanel_->setVisible(open);
     if (open) {
         const quint32 event = record_.numbers.RuleID;
         const QString page = HelpIndex::Load(appPath_).EventPage(int(event));
         if (page.isEmpty())
-            cwbMsg_->setHtml(MissingDescriptionPage(event));
+            descriptionBrowser_->setHtml(MissingDescriptionPage(event));
         else
-            cwbMsg_->setUrl(QUrl::fromLocalFile(page));
+            descriptionBrowser_->setUrl(QUrl::fromLocalFile(page));
     }
     setFixedSize(open ? OpenWidth() : ClosedWidth(), kClientHeight);
 }

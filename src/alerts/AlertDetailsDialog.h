@@ -28,7 +28,7 @@ public:
     void SetPanel(bool open);
     bool PanelOpen() const { return panelOpen_; }
     AlertDetailsView* Frame() const { return frame_; }
-    QWebEngineView* MessageBrowser() const { return cwbMsg_; }
+    QWebEngineView* MessageBrowser() const { return descriptionBrowser_; }
     const DetailRecord& Record() const { return record_; }
 
     // Client widths with the panel closed and open.
@@ -46,8 +46,8 @@ private:
     bool panelOpen_ = false;
     QTabWidget* pages_;
     AlertDetailsView* frame_;
-    QFrame* pnlMsg_;
-    QWebEngineView* cwbMsg_;
+    QFrame* descriptionPanel_;
+    QWebEngineView* descriptionBrowser_;
 };
 
 } // namespace lk

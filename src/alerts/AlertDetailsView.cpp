@@ -73,14 +73,14 @@ QUrl AlertDetailsView::BaseUrl() {
 
 AlertDetailsView::AlertDetailsView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AlertDetailsView"));
-    cwbDetail_ = new QWebEngineView(this);
-    cwbDetail_->setObjectName(QStringLiteral("cwbDetail"));
-    cwbDetail_->setPage(new DetailWebPage(this, cwbDetail_));
-    cwbDetail_->setContextMenuPolicy(Qt::NoContextMenu);
+    browser_ = new QWebEngineView(this);
+    browser_->setObjectName(QStringLiteral("detailBrowser"));
+    browser_->setPage(new DetailWebPage(this, browser_));
+    browser_->setContextMenuPolicy(Qt::NoContextMenu);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(cwbDetail_);
-    connect(cwbDetail_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    layout->addWidget(browser_);
+    connect(browser_, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (!blankLoaded_) {
             blankLoaded_ = true;
             // Not from inside the browser's own notification.
@@ -97,7 +97,7 @@ AlertDetailsView::AlertDetailsView(QWidget* parent) : QWidget(parent) {
         }
         emit pageLoaded(ok);
     });
-    cwbDetail_->setUrl(QUrl(QStringLiteral("about:blank")));
+    browser_->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
 void AlertDetailsView::ShowPage(const DetailRecord& record, const AlertOrigin& origin,
@@ -114,7 +114,7 @@ void AlertDetailsView::ShowPage(const DetailRecord& record, const AlertOrigin& o
 
 void AlertDetailsView::Load() {
     pending_ = false;
-    cwbDetail_->setHtml(page_, BaseUrl());
+    browser_->setHtml(page_, BaseUrl());
 }
 
 } // namespace lk

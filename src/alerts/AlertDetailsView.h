@@ -18,7 +18,7 @@ public:
     void ShowPage(const DetailRecord& record, const AlertOrigin& origin, DetailPageState state,
                   const AddressBookName& bookName);
 
-    QWebEngineView* Browser() const { return cwbDetail_; }
+    QWebEngineView* Browser() const { return browser_; }
     const QString& LastPage() const { return page_; }
     // The page of the raw-data pop-up of the alert shown.
     const QString& MessagePage() const { return messagePage_; }
@@ -36,7 +36,7 @@ signals:
 private:
     void Load();
 
-    QWebEngineView* cwbDetail_;
+    QWebEngineView* browser_;
     QString page_;
     QString messagePage_;
     bool blankLoaded_ = false;

@@ -53,7 +53,7 @@ AlertWindow::AlertWindow(AlertWindowSeams seams, QWidget* parent)
     setWindowTitle(QStringLiteral("日志信息"));
 
     tree_ = new QTreeView(this);
-    tree_->setObjectName(QStringLiteral("tvTree"));
+    tree_->setObjectName(QStringLiteral("alertTree"));
     // A row that is cut while selected takes the selection with it: the selection never moves
     // on to another alert by itself (an ignore action must hit the row the operator chose).
     // Connected before the view so that the view sees no current row to move.

@@ -95,7 +95,7 @@ CustomViewWizard::CustomViewWizard(const CustomCondition& condition, QWidget* pa
 
     // The left panel lists the wizard's steps over the gradient; the current one stands out.
     auto* picture = new QFrame(this);
-    picture->setObjectName(QStringLiteral("pnlPicture"));
+    picture->setObjectName(QStringLiteral("picture"));
     picture->setMinimumWidth(kPictureWidth);
     picture->setFrameShape(QFrame::StyledPanel);
     picture->setStyleSheet(
@@ -123,7 +123,7 @@ CustomViewWizard::CustomViewWizard(const CustomCondition& condition, QWidget* pa
     auto* welcomeLayout = new QVBoxLayout(welcome);
     welcomeLayout->addWidget(Title(QStringLiteral("欢迎使用自定义条件向导"), welcome));
     auto* intro = new QTextEdit(welcome);
-    intro->setObjectName(QStringLiteral("memIntro"));
+    intro->setObjectName(QStringLiteral("introText"));
     intro->setReadOnly(true);
     intro->setFrameShape(QFrame::NoFrame);
     intro->setPlainText(QStringLiteral("通过设置自定义条件可以控制台事件信息在控\n"
@@ -137,7 +137,7 @@ CustomViewWizard::CustomViewWizard(const CustomCondition& condition, QWidget* pa
     auto* levelPage = new QWidget(pages_);
     auto* levelLayout = new QVBoxLayout(levelPage);
     auto* box = new QGroupBox(QStringLiteral("选择需要显示日志的危险程度"), levelPage);
-    box->setObjectName(QStringLiteral("rgLevel"));
+    box->setObjectName(QStringLiteral("levelGroup"));
     auto* boxLayout = new QVBoxLayout(box);
     severity_ = new QButtonGroup(this);
     const QStringList texts = SeverityTexts();
@@ -178,7 +178,7 @@ CustomViewWizard::CustomViewWizard(const CustomCondition& condition, QWidget* pa
     summaryLayout->addWidget(
         Title(QStringLiteral("您所选择的需要显示日志的条件如下"), summaryPage));
     summary_ = new QTextEdit(summaryPage);
-    summary_->setObjectName(QStringLiteral("reSummary"));
+    summary_->setObjectName(QStringLiteral("summaryText"));
     summary_->setReadOnly(true);
     summaryLayout->addWidget(summary_);
     pages_->addWidget(summaryPage);

@@ -101,7 +101,7 @@ DetectorWindow::DetectorWindow(DetectorConsole& console, QWidget* parent,
     BuildPages();
 
     timer_ = new QTimer(this);
-    timer_->setObjectName(QStringLiteral("TimeUpdate"));
+    timer_->setObjectName(QStringLiteral("refreshTimer"));
     timer_->setInterval(kTimerMs);
     connect(timer_, &QTimer::timeout, this,
             [this] { EventGuard::Run([this] { table_.CheckDiskAndUpgrade(); }); });
@@ -120,7 +120,7 @@ void DetectorWindow::BuildPages() {
     pages_->setObjectName(QStringLiteral("pages"));
 
     grid_ = new QTableView;
-    grid_->setObjectName(QStringLiteral("gridAgent"));
+    grid_->setObjectName(QStringLiteral("detectorTable"));
     grid_->setModel(&model_);
     grid_->setItemDelegate(new LoadBarDelegate(grid_));
     grid_->verticalHeader()->hide();
@@ -151,7 +151,7 @@ void DetectorWindow::BuildPages() {
     table_.selectionHidden = [this] { grid_->clearSelection(); };
 
     sysLog_ = new QTreeWidget;
-    sysLog_->setObjectName(QStringLiteral("tvSysLog"));
+    sysLog_->setObjectName(QStringLiteral("systemLogView"));
     sysLog_->setColumnCount(3);
     sysLog_->setHeaderLabels(
         {QStringLiteral("时间"), QStringLiteral("事件名称"), QStringLiteral("事件源")});

@@ -101,7 +101,7 @@ CustomRuleDialog::CustomRuleDialog(RuleEditorWindow& editor, QByteArray ruleKey,
 void CustomRuleDialog::BuildWidgets() {
     auto* layout = new QVBoxLayout(this);
     pages_ = new QStackedWidget(this);
-    pages_->setObjectName(QStringLiteral("pcCustomAdd"));
+    pages_->setObjectName(QStringLiteral("pages"));
     pages_->addWidget(BuildCustomPage());
     pages_->addWidget(BuildUrlPage());
     pages_->addWidget(BuildKeywordPage());
@@ -122,7 +122,7 @@ void CustomRuleDialog::BuildWidgets() {
 
 QWidget* CustomRuleDialog::BuildCustomPage() {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsCustom"));
+    page->setObjectName(QStringLiteral("customPage"));
     auto* grid = new QGridLayout(page);
     const auto label = [&](const QString& text, int row, int column) {
         grid->addWidget(new QLabel(text), row, column);
@@ -184,7 +184,7 @@ QWidget* CustomRuleDialog::BuildCustomPage() {
 
 QWidget* CustomRuleDialog::BuildUrlPage() {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsURL"));
+    page->setObjectName(QStringLiteral("urlPage"));
     auto* layout = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral("需要过滤的URL"));
     auto* row = new QHBoxLayout(group);
@@ -198,12 +198,12 @@ QWidget* CustomRuleDialog::BuildUrlPage() {
 
 QWidget* CustomRuleDialog::BuildKeywordPage() {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsKeyword"));
+    page->setObjectName(QStringLiteral("keywordPage"));
     auto* layout = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral("需要过滤的关键字"));
     auto* inner = new QVBoxLayout(group);
     auto* choices = new QGroupBox(QStringLiteral("在下列协议中检查"));
-    choices->setObjectName(QStringLiteral("rgProtocol"));
+    choices->setObjectName(QStringLiteral("protocolGroup"));
     auto* choiceLayout = new QVBoxLayout(choices);
     auto* exclusive = new QButtonGroup(choices);
     for (const QString& text :

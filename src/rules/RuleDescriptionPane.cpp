@@ -13,7 +13,7 @@ namespace {
 class WebDescriptionPane : public RuleDescriptionPane {
 public:
     explicit WebDescriptionPane(QWidget* parent) : view_(new QWebEngineView(parent)) {
-        view_->setObjectName(QStringLiteral("cwbIE"));
+        view_->setObjectName(QStringLiteral("descriptionBrowser"));
         QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
             const bool welcome = view_->url() == QUrl(QStringLiteral("about:blank"));
             if (!welcome && (!ok || view_->url().isEmpty()))

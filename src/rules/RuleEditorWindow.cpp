@@ -186,7 +186,7 @@ void RuleEditorWindow::BuildWidgets() {
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     pages_ = new QTabWidget(split);
-    pages_->setObjectName(QStringLiteral("pcRule"));
+    pages_->setObjectName(QStringLiteral("pages"));
     pages_->setTabPosition(QTabWidget::South);
     for (int i = 0; i < 4; ++i) {
         trees_[i] = MakeRuleTree(QString::fromLatin1(kPages[i].tree));
@@ -196,10 +196,10 @@ void RuleEditorWindow::BuildWidgets() {
     connect(pages_, &QTabWidget::currentChanged, this, &RuleEditorWindow::OnPageChanged);
 
     auto* right = new QSplitter(Qt::Vertical, split);
-    tvAction_ = new QTreeWidget(right);
-    tvAction_->setObjectName(QStringLiteral("tvAction"));
-    tvAction_->setHeaderHidden(true);
-    tvAction_->setItemsExpandable(false);
+    actionTree_ = new QTreeWidget(right);
+    actionTree_->setObjectName(QStringLiteral("actionTree"));
+    actionTree_->setHeaderHidden(true);
+    actionTree_->setItemsExpandable(false);
     BuildActionTree();
     pane_ = hooks_.makePane ? hooks_.makePane(right) : MakeWebDescriptionPane(right);
     right->addWidget(pane_->Widget());
@@ -216,7 +216,7 @@ void RuleEditorWindow::BuildWidgets() {
 
 void RuleEditorWindow::BuildActionTree() {
     Updating guard(updating_);
-    auto* root = new QTreeWidgetItem(tvAction_, {QStringLiteral("入侵侦测系统相应的动作类型")});
+    auto* root = new QTreeWidgetItem(actionTree_, {QStringLiteral("入侵侦测系统相应的动作类型")});
     int index = 0;
     for (const RuleActionItem& a : RuleActionItems()) {
         auto* item = new QTreeWidgetItem(root, {QString::fromUtf16(a.text)});
@@ -227,8 +227,8 @@ void RuleEditorWindow::BuildActionTree() {
                 new QTreeWidgetItem(item, {product});
         }
     }
-    tvAction_->expandAll();
-    connect(tvAction_, &QTreeWidget::itemChanged, this, &RuleEditorWindow::OnActionItemChanged);
+    actionTree_->expandAll();
+    connect(actionTree_, &QTreeWidget::itemChanged, this, &RuleEditorWindow::OnActionItemChanged);
     DisableActionTree();
 }
 
@@ -399,10 +399,10 @@ QList<quint32> RuleEditorWindow::RuleIdsUnder(QTreeWidgetItem* item) const {
 
 void RuleEditorWindow::DisableActionTree() {
     Updating guard(updating_);
-    QTreeWidgetItem* root = tvAction_->topLevelItem(0);
+    QTreeWidgetItem* root = actionTree_->topLevelItem(0);
     for (int i = 0; root && i < root->childCount(); ++i)
         root->child(i)->setCheckState(0, Qt::Unchecked);
-    tvAction_->setEnabled(false);
+    actionTree_->setEnabled(false);
 }
 
 void RuleEditorWindow::ShowActionsFor(QTreeWidget* tree, QTreeWidgetItem* item) {
@@ -419,7 +419,7 @@ void RuleEditorWindow::ShowActionsFor(QTreeWidget* tree, QTreeWidgetItem* item) 
         return;
     }
     Updating guard(updating_);
-    QTreeWidgetItem* root = tvAction_->topLevelItem(0);
+    QTreeWidgetItem* root = actionTree_->topLevelItem(0);
     for (int i = 0; i < root->childCount(); ++i) {
         QTreeWidgetItem* action = root->child(i);
         const quint32 bit = action->data(0, Qt::UserRole).toUInt();
@@ -430,7 +430,7 @@ void RuleEditorWindow::ShowActionsFor(QTreeWidget* tree, QTreeWidgetItem* item) 
         }
         action->setCheckState(0, StateOf(set, int(ids.size())));
     }
-    tvAction_->setEnabled(true);
+    actionTree_->setEnabled(true);
     if (IsRow(item) && pane_)
         pane_->Navigate(HelpPage(QStringLiteral("html/warning/%1.html").arg(RowId(item))));
     UpdateCommandStates();

@@ -64,7 +64,7 @@ public:
     void CollapseAll();
     void ExpandAll();
 
-    QTreeWidget* ActionTree() const { return tvAction_; }
+    QTreeWidget* ActionTree() const { return actionTree_; }
     const RuleHeaderTexts& Header() const { return header_; }
 
 public slots:
@@ -101,7 +101,7 @@ private:
 
     QTabWidget* pages_ = nullptr;
     QTreeWidget* trees_[4] = {};
-    QTreeWidget* tvAction_ = nullptr;
+    QTreeWidget* actionTree_ = nullptr;
     QComboBox* cbGroup_ = nullptr;
     QComboBox* cbSearch_ = nullptr;
     QLabel* status_ = nullptr;

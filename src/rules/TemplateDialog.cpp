@@ -108,7 +108,7 @@ TemplateDialog::TemplateDialog(QWidget* parent, const QString& appPath, Template
 
 void TemplateDialog::BuildWidgets() {
     grid_ = new QTableWidget(0, TemplateCells::kColumns, this);
-    grid_->setObjectName(QStringLiteral("gridTemplate"));
+    grid_->setObjectName(QStringLiteral("templateTable"));
     grid_->horizontalHeader()->hide();
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setDefaultSectionSize(kCellSize);

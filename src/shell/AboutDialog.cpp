@@ -49,7 +49,7 @@ AboutDialog::AboutDialog(const SystemFacts& facts, QWidget* parent) : QDialog(pa
     credits->setObjectName(QStringLiteral("LabelCredits"));
 
     auto* group = new QGroupBox(this);
-    group->setObjectName(QStringLiteral("GroupSystem"));
+    group->setObjectName(QStringLiteral("systemGroup"));
     auto* lines = new QVBoxLayout(group);
     const QStringList texts = {
         QStringLiteral("计算机名称: ") + facts.computerName,

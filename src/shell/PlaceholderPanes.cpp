@@ -23,11 +23,11 @@ PlaceholderDetectorPane::PlaceholderDetectorPane(QWidget* parent)
       sysLog_(new QTreeWidget) {
     setObjectName(QStringLiteral("DetectorWindow"));
     setWindowTitle(QStringLiteral("探测器信息"));
-    grid_->setObjectName(QStringLiteral("gridAgent"));
+    grid_->setObjectName(QStringLiteral("detectorTable"));
     grid_->setRootIsDecorated(false);
     grid_->setHeaderLabels(
         {QStringLiteral("探测器"), QStringLiteral("类型"), QStringLiteral("平台")});
-    sysLog_->setObjectName(QStringLiteral("tvSysLog"));
+    sysLog_->setObjectName(QStringLiteral("systemLogView"));
     sysLog_->setRootIsDecorated(false);
     sysLog_->setHeaderLabels(
         {QStringLiteral("时间"), QStringLiteral("事件名称"), QStringLiteral("事件源")});
@@ -98,7 +98,7 @@ PlaceholderAlertPane::PlaceholderAlertPane(QWidget* parent)
     : QWidget(parent), tree_(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("AlertWindow"));
     setWindowTitle(QStringLiteral("日志信息"));
-    tree_->setObjectName(QStringLiteral("tvTree"));
+    tree_->setObjectName(QStringLiteral("alertTree"));
     tree_->setHeaderLabels(
         {QStringLiteral("探测器"), QStringLiteral("类型"), QStringLiteral("字节")});
     auto* layout = new QVBoxLayout(this);

@@ -212,7 +212,7 @@ TEST_F(RuleEdit, DeleteOnACustomPageAsksAndRemovesTheRule) {
     ScopedScriptedBox box;
     QTreeWidget* url = editor->Tree(RuleEditorWindow::UrlPage);
     url->parentWidget(); // page switch is not needed for the command itself
-    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(RuleEditorWindow::UrlPage);
+    editor->findChild<QTabWidget*>("pages")->setCurrentIndex(RuleEditorWindow::UrlPage);
     QTreeWidgetItem* root = url->topLevelItem(0);
     url->setCurrentItem(root->child(0));
 
@@ -286,7 +286,7 @@ TEST_F(RuleEdit, ClosingAndPageChangesAskToSaveAModifiedTemplate) {
         ->child(0)
         ->setCheckState(0, Qt::Unchecked);
     box->QueueAnswer(MessageBox::Answer::Yes);
-    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(RuleEditorWindow::CustomPage);
+    editor->findChild<QTabWidget*>("pages")->setCurrentIndex(RuleEditorWindow::CustomPage);
     ASSERT_EQ(box->Seen().size(), 1u);
     EXPECT_EQ(box->Seen()[0].text, QString("保存修改吗？"));
     EXPECT_FALSE(editor->Modified());
@@ -310,7 +310,7 @@ TEST_F(RuleEdit, CommandsFollowThePage) {
     EXPECT_FALSE(enabled("ActAdd"));
     EXPECT_TRUE(enabled("ActSearch"));
     EXPECT_FALSE(enabled("ActSave"));
-    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(RuleEditorWindow::CustomPage);
+    editor->findChild<QTabWidget*>("pages")->setCurrentIndex(RuleEditorWindow::CustomPage);
     EXPECT_TRUE(enabled("ActAdd"));
     EXPECT_FALSE(enabled("ActSearch"));
     EXPECT_FALSE(enabled("ActDelete"));
@@ -330,7 +330,7 @@ TEST(RuleEditBrowser, TheDefaultPaneIsTheBrowserShowingTheWelcomeText) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     lk::test::EnsureWidgetsApp();
     RuleEditorWindow editor;
-    QWidget* pane = editor.findChild<QWidget*>("cwbIE");
+    QWidget* pane = editor.findChild<QWidget*>("descriptionBrowser");
     ASSERT_NE(pane, nullptr);
     EXPECT_STREQ(pane->metaObject()->className(), "QWebEngineView");
 }

@@ -187,7 +187,7 @@ TEST_F(CustomWizardTest, OpensOnTheConditionAndSummarisesTheChoice) {
     Field("ipDest")->setText(QString());
     for (int i = 0; i < 3; ++i)
         wizard.Next();
-    EXPECT_EQ(wizard.findChild<QTextEdit*>("reSummary")->toPlainText(),
+    EXPECT_EQ(wizard.findChild<QTextEdit*>("summaryText")->toPlainText(),
               QStringLiteral("危险程度\n  低危险程度\n\n源地址\n  10.0.0.1\n\n目的地址\n  "
                              "任意地址\n\n探测器地址\n  10.0.0.9"));
 }

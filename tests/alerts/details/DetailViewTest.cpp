@@ -252,7 +252,7 @@ TEST_F(DetailViewTest, TheLinkFlipsThePanelAndItStaysBetweenOpenings) {
     EXPECT_EQ(dialog->width(), AlertDetailsDialog::OpenWidth());
     EXPECT_EQ(AlertDetailsDialog::OpenWidth(), 660);
     EXPECT_EQ(AlertDetailsDialog::ClosedWidth(), 341);
-    EXPECT_TRUE(dialog->findChild<QWidget*>("pnlMsg")->isVisible());
+    EXPECT_TRUE(dialog->findChild<QWidget*>("descriptionPanel")->isVisible());
     EXPECT_EQ(RunScript(Page(), "document.getElementById('lnkCommand').textContent").toString(),
               QStringLiteral("隐藏详细信息 <<"));
     EXPECT_TRUE(dialog->MessageBrowser()->url().toString().endsWith(
@@ -281,7 +281,7 @@ TEST_F(DetailViewTest, TheLinkFlipsThePanelAndItStaysBetweenOpenings) {
     ASSERT_TRUE(ClickLink());
     EXPECT_FALSE(dialog->PanelOpen());
     EXPECT_EQ(dialog->width(), AlertDetailsDialog::ClosedWidth());
-    EXPECT_FALSE(dialog->findChild<QWidget*>("pnlMsg")->isVisible());
+    EXPECT_FALSE(dialog->findChild<QWidget*>("descriptionPanel")->isVisible());
 }
 
 // An alert window holding one alert of event 10000 from detector 10.10.0.1.

@@ -88,7 +88,7 @@ protected:
 
     // Types on the dialog of the editor's page and presses "确定", answering the question yes.
     void Add(int page, const Typing& typing) {
-        editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(page);
+        editor->findChild<QTabWidget*>("pages")->setCurrentIndex(page);
         CustomRuleDialog dialog(*editor, kKey);
         ASSERT_TRUE(dialog.Prepare());
         typing(dialog);
@@ -112,7 +112,7 @@ protected:
 
 TEST_F(CustomAdd, OpensThePageOfTheEditorsPage) {
     Open();
-    auto* tabs = editor->findChild<QTabWidget*>("pcRule");
+    auto* tabs = editor->findChild<QTabWidget*>("pages");
     CustomRuleDialog dialog(*editor, kKey);
     EXPECT_FALSE(dialog.Prepare()); // the system page adds nothing
     for (int page : {1, 2, 3}) {
@@ -342,7 +342,7 @@ TEST_F(CustomAdd, EditorAddCommandUsesTheInstallationsRuleKey) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("etc"));
     ASSERT_TRUE(keys.Save(dir.path()));
     Open();
-    editor->findChild<QTabWidget*>("pcRule")->setCurrentIndex(RuleEditorWindow::UrlPage);
+    editor->findChild<QTabWidget*>("pages")->setCurrentIndex(RuleEditorWindow::UrlPage);
     bool shown = false;
     QTimer poll; // acts once the dialog runs its modal loop
     poll.setInterval(10);
