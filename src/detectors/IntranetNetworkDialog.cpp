@@ -60,7 +60,7 @@ IntranetNetworkDialog::IntranetNetworkDialog(const std::vector<IntranetNetwork>&
     ok->setDefault(true);
     auto* quit = new QPushButton(QStringLiteral("退出"), this);
     quit->setObjectName(QStringLiteral("BtnQuit"));
-    connect(ok, &QPushButton::clicked, this, &IntranetNetworkDialog::OkClick);
+    connect(ok, &QPushButton::clicked, this, &IntranetNetworkDialog::AcceptIfValid);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -80,7 +80,7 @@ void IntranetNetworkDialog::SetNetwork(const IntranetNetwork& network) {
     mask_->setText(network.mask);
 }
 
-void IntranetNetworkDialog::OkClick() {
+void IntranetNetworkDialog::AcceptIfValid() {
     // The address fields hold whole addresses only, like the IP edits they stand for.
     for (QLineEdit* edit : {address_, mask_})
         if (!edit->hasAcceptableInput()) {

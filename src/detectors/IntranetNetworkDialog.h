@@ -22,7 +22,7 @@ public:
     void SetNetwork(const IntranetNetwork& network);
 
     // "确定": the checks; the dialog closes accepted only when they pass.
-    void OkClick();
+    void AcceptIfValid();
 
     QLineEdit* Address() const { return address_; }
     QLineEdit* Mask() const { return mask_; }

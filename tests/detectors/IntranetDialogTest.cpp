@@ -62,7 +62,7 @@ protected:
         dialog->runInput = [this](IntranetNetworkDialog& d) {
             ++inputsShown;
             d.SetNetwork(input);
-            d.OkClick();
+            d.AcceptIfValid();
             return d.result();
         };
     }
