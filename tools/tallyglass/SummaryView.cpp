@@ -142,8 +142,10 @@ QTableWidget* SummaryView::MakeList(const char* name, const QStringList& titles)
     table->setWordWrap(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The name takes the room; the count stays next to it at the right.
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(int(titles.size()) - 2, QHeaderView::Stretch);
     table->setToolTip(QStringLiteral("点击一项，在告警历史中只看它"));
     return table;
 }
