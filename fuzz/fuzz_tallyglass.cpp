@@ -44,5 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (outcome.error.isEmpty()) {
         __builtin_trap();
     }
+    // What is left for the program is a part of what was given, in its order.
+    const QStringList kept = CommandLine::WithoutToolkitOptions(args);
+    qsizetype at = 0;
+    for (const QString& arg : kept) {
+        while (at < args.size() && args.at(at) != arg)
+            ++at;
+        if (at++ >= args.size())
+            __builtin_trap();
+    }
     return 0;
 }

@@ -96,4 +96,36 @@ CommandLine::Outcome CommandLine::Parse(const QStringList& args) {
     return {line, {}};
 }
 
+QStringList CommandLine::WithoutToolkitOptions(const QStringList& args) {
+    static const QSet<QString> kWithValue = {
+        QStringLiteral("-platform"),      QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"), QStringLiteral("-plugin"),
+        QStringLiteral("-style"),         QStringLiteral("-stylesheet"),
+        QStringLiteral("-session"),       QStringLiteral("-display"),
+        QStringLiteral("-geometry"),      QStringLiteral("-qwindowgeometry"),
+        QStringLiteral("-qwindowtitle"),  QStringLiteral("-qwindowicon"),
+        QStringLiteral("-name"),          QStringLiteral("-title"),
+        QStringLiteral("-qmljsdebugger")};
+    static const QSet<QString> kFlags = {QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
+                                         QStringLiteral("-sync"), QStringLiteral("-nograb"),
+                                         QStringLiteral("-dograb")};
+    QStringList kept;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString option = args.at(i);
+        if (option.startsWith(u"--"))
+            option.remove(0, 1);
+        if (kFlags.contains(option))
+            continue;
+        if (kWithValue.contains(option)) {
+            ++i; // and its value
+            continue;
+        }
+        if (option.startsWith(u"-qmljsdebugger=") || option.startsWith(u"-platform=") ||
+            option.startsWith(u"-style="))
+            continue;
+        kept.append(args.at(i));
+    }
+    return kept;
+}
+
 } // namespace tallyglass

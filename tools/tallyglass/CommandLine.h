@@ -21,6 +21,10 @@ struct CommandLine {
     struct Outcome;
     // `args` without the program name.
     static Outcome Parse(const QStringList& args);
+    // `args` without the options the window toolkit takes for itself (-platform NAME, -style
+    // NAME, -reverse, ..., also with two dashes), so that the command line can be checked
+    // before there is a window toolkit, which needs a display.
+    static QStringList WithoutToolkitOptions(const QStringList& args);
     static const char* Usage();
 };
 

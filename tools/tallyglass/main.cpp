@@ -12,25 +12,18 @@
 #include <QMessageBox>
 #include <QTextStream>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
 namespace {
 
-// The export and the help need no display: they run without a GUI application.
-bool WithoutWindow(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--export") == 0 || std::strcmp(argv[i], "--help") == 0 ||
-            std::strcmp(argv[i], "-h") == 0)
-            return true;
-    }
-    return false;
-}
-
-int RunWithoutWindow(int argc, char* argv[]) {
+// The checks of the command line, the export and the help need no display: they run without
+// a GUI application. Returns the exit code, or nothing when the window is to open.
+std::optional<int> RunWithoutWindow(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const auto outcome = tallyglass::CommandLine::Parse(app.arguments().mid(1));
+    const auto outcome = tallyglass::CommandLine::Parse(
+        tallyglass::CommandLine::WithoutToolkitOptions(app.arguments().mid(1)));
     if (!outcome.commandLine) {
         err << "Tallyglass: " << outcome.error << '\n' << tallyglass::CommandLine::Usage();
         return 2;
@@ -39,14 +32,16 @@ int RunWithoutWindow(int argc, char* argv[]) {
         out << tallyglass::CommandLine::Usage();
         return 0;
     }
-    return tallyglass::RunExport(*outcome.commandLine, out, err);
+    if (outcome.commandLine->exportFile)
+        return tallyglass::RunExport(*outcome.commandLine, out, err);
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (WithoutWindow(argc, argv))
-        return RunWithoutWindow(argc, argv);
+    if (const std::optional<int> code = RunWithoutWindow(argc, argv))
+        return *code;
     QApplication app(argc, argv);
     const auto outcome = tallyglass::CommandLine::Parse(app.arguments().mid(1));
     if (!outcome.commandLine) {

@@ -141,6 +141,19 @@ TEST(CommandLineTest, RefusesBadArguments) {
     }
 }
 
+// The window toolkit's own options are left to it; everything else is checked as ours.
+TEST(CommandLineTest, LeavesTheToolkitItsOptions) {
+    const std::pair<QStringList, QStringList> cases[] = {
+        {{"-platform", "offscreen", "--app-path", "/opt/x"}, {"--app-path", "/opt/x"}},
+        {{"--platform", "xcb", "-reverse", "--style", "Fusion"}, {}},
+        {{"-style=Fusion", "--bogus"}, {"--bogus"}},
+        {{"--app-path", "-platform"}, {"--app-path"}}, // a value that looks like an option
+        {{"-platformx", "--export", "a.csv"}, {"-platformx", "--export", "a.csv"}},
+    };
+    for (const auto& [args, kept] : cases)
+        EXPECT_EQ(CommandLine::WithoutToolkitOptions(args), kept) << args.join(u' ').toStdString();
+}
+
 TEST(FilterFieldsTest, TurnsTheBarIntoAFilterOrAReason) {
     const QDateTime now = At("2026-03-05 12:30:00");
     AlertFilterFields fields;
