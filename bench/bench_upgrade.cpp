@@ -161,9 +161,17 @@ public:
     bool ready = false;
 };
 
-Loopback& Peers() {
-    static Loopback peers;
+// Made at the first benchmark that needs it, ended before the application object: a window
+// must not outlive it.
+std::unique_ptr<Loopback>& PeersSlot() {
+    static std::unique_ptr<Loopback> peers;
     return peers;
+}
+
+Loopback& Peers() {
+    if (!PeersSlot())
+        PeersSlot() = std::make_unique<Loopback>();
+    return *PeersSlot();
 }
 
 void BM_AutomaticUpgrade5000Rules(benchmark::State& state) {
@@ -251,5 +259,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PeersSlot().reset();
     return 0;
 }
