@@ -35,15 +35,18 @@ constexpr int kUprightLabelledBars = 12;
 // bars filling the whole chart.
 constexpr int kBarWidthOf = 12;
 
-// The label of an hour, as short as it can be while the labels stay unique (as categories must
-// be): the hour alone within one day, with the date within the labelled span, else all of it.
-QString HourText(const QDateTime& hour, const QList<HourCount>& bars) {
-    const bool oneDay = bars.first().hour.date() == bars.last().hour.date();
-    if (oneDay)
-        return hour.toString(QStringLiteral("HH:00"));
+bool WithinOneDay(const QList<HourCount>& bars) {
+    return !bars.isEmpty() && bars.first().hour.date() == bars.last().hour.date();
+}
+
+// The hours' labels, as short as they can be while they stay unique (as categories must be): the
+// hour alone within one day, with the date within the labelled span, else all of it.
+QString HourLabelFormat(const QList<HourCount>& bars) {
+    if (WithinOneDay(bars))
+        return QStringLiteral("HH:00");
     if (bars.size() <= kMaxLabelledBars)
-        return hour.toString(QStringLiteral("MM-dd HH:00"));
-    return hour.toString(QStringLiteral("yyyy-MM-dd HH:00"));
+        return QStringLiteral("MM-dd HH:00");
+    return QStringLiteral("yyyy-MM-dd HH:00");
 }
 
 } // namespace
@@ -203,15 +206,16 @@ void SummaryView::Show(const AlertSummary& summary) {
     auto* set = new QBarSet(QStringLiteral("告警数"));
     QStringList categories;
     qint64 highest = 0;
+    const QString labelFormat = HourLabelFormat(bars_);
     for (const HourCount& hour : bars_) {
         *set << double(hour.count);
-        categories << HourText(hour.hour, bars_);
+        categories << hour.hour.toString(labelFormat);
         highest = qMax(highest, hour.count);
     }
-    const bool oneDay = !bars_.isEmpty() && bars_.first().hour.date() == bars_.last().hour.date();
-    chart_->setTitle(oneDay ? QStringLiteral("每小时告警数（%1）")
-                                  .arg(bars_.first().hour.toString(QStringLiteral("yyyy-MM-dd")))
-                            : QStringLiteral("每小时告警数"));
+    chart_->setTitle(WithinOneDay(bars_)
+                         ? QStringLiteral("每小时告警数（%1）")
+                               .arg(bars_.first().hour.toString(QStringLiteral("yyyy-MM-dd")))
+                         : QStringLiteral("每小时告警数"));
     auto* series = new QBarSeries;
     series->append(set);
     series->setBarWidth(0.9 * std::min(1.0, double(bars_.size()) / kBarWidthOf));
