@@ -44,10 +44,7 @@ class AlertWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("etc");
-        QFile conf(dir.filePath("etc/class.conf"));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("<?xml version=\"1.0\"?>\n<root>\n<bindip value=\"127.0.0.1\" />\n</root>\n");
+        ASSERT_TRUE(test::WriteLoopbackClassConf(dir.path()));
     }
     void Start() {
         auto filters = std::make_shared<EventFilterList>();

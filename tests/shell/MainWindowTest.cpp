@@ -97,11 +97,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("etc");
-        QFile conf(dir.filePath("etc/class.conf"));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("<?xml version=\"1.0\"?>\n<root>\n<bindip value=\"127.0.0.1\" />\n</root>\n");
-        conf.close();
+        ASSERT_TRUE(test::WriteLoopbackClassConf(dir.path()));
     }
 
     void Make(std::function<void(ShellSeams&)> adjust = {}) {

@@ -3,6 +3,8 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -19,6 +21,16 @@ inline void EnsureWidgetsApp() {
     }
     ASSERT_NE(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr)
         << "a QCoreApplication was created before the widget tests";
+}
+
+// Writes the installation's etc/class.conf with the console bound to loopback, as the tests of
+// a main window over a temporary installation need it; false when it cannot be written.
+inline bool WriteLoopbackClassConf(const QString& appDir) {
+    QDir(appDir).mkpath(QStringLiteral("etc"));
+    QFile conf(QDir(appDir).filePath(QStringLiteral("etc/class.conf")));
+    return conf.open(QIODevice::WriteOnly) &&
+           conf.write(
+               "<?xml version=\"1.0\"?>\n<root>\n<bindip value=\"127.0.0.1\" />\n</root>\n") > 0;
 }
 
 // Makes the QApplication before any test of the binary runs, whatever their order.

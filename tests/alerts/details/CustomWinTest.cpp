@@ -279,20 +279,16 @@ TEST(CustomWinCommandsTest, TheActionSavesIntoTheSettings) {
 // saved condition then drives the view.
 TEST(CustomWinCommandsTest, SideBarOpensTheWizardUntilAConditionIsSaved) {
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("etc");
-    QFile conf(dir.filePath("etc/class.conf"));
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write("<?xml version=\"1.0\"?>\n<root>\n<bindip value=\"127.0.0.1\" />\n</root>\n");
-    conf.close();
-    MainWindow* formPtr = nullptr;
-    const SettingsSource settings = [&formPtr]() -> ConsoleSettings* {
-        return formPtr ? &formPtr->Settings() : nullptr;
+    ASSERT_TRUE(test::WriteLoopbackClassConf(dir.path()));
+    MainWindow* mainWindowPtr = nullptr;
+    const SettingsSource settings = [&mainWindowPtr]() -> ConsoleSettings* {
+        return mainWindowPtr ? &mainWindowPtr->Settings() : nullptr;
     };
     ShellSeams seams;
     seams.showTip = [](QWidget*, const QString&) { return false; };
     seams.exitPauseMs = 0;
     MainWindow form(dir.path(), std::move(seams));
-    formPtr = &form;
+    mainWindowPtr = &form;
     CustomWinCommands commands(settings, [] { return nullptr; });
     commands.Connect(form.Actions());
     test::ScopedScriptedBox box;
